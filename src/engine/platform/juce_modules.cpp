@@ -1,0 +1,1 @@
+// JUCE module sources are added to this target by the JUCE CMake modules.
