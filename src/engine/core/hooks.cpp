@@ -7,4 +7,10 @@ UiHooks& uiHooks()
     static UiHooks hooks;
     return hooks;
 }
+
+AudioHooks& audioHooks()
+{
+    static AudioHooks hooks;
+    return hooks;
+}
 } // namespace engine
