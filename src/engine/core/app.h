@@ -1,0 +1,42 @@
+#pragma once
+// What the app may know and ask of its platform: folders, language, memory, quality, screen,
+// sleep time-out, running in the background, opening links, quitting. Main thread only.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine
+{
+enum class Orientation { landscapeLeft, landscapeRight, portrait, portraitUpsideDown, autoRotation };
+
+struct AppInfo
+{
+    std::filesystem::path dataDir;          // private persistent data folder
+    std::filesystem::path assetsDir;        // read-only assets (resources, presets, art)
+    std::filesystem::path streamingAssetsDir; // read-only files shipped with the app (configuration)
+    // Roots tried by the recorder and the file browser, in order.
+    std::vector<std::filesystem::path> storageRoots;
+
+    std::string systemLanguage = "English"; // from the locale: "English", "Russian", "German" …
+    int systemMemoryMB = 0;                 // /proc/meminfo
+    int qualityLevel = 2;
+    int textureLimit = 0;                   // 0 full size, 1 half, 2 quarter …
+    int screenWidth = 1280, screenHeight = 720;
+    Orientation orientation = Orientation::landscapeLeft;
+    int sleepTimeout = -1;                  // -1 never sleep, -2 system setting, else seconds
+    bool runInBackground = false;
+    bool isMobile = false;
+    std::string platform = "desktop";
+};
+
+// The language named by the process locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), as an English
+// language name ("English" when unknown).
+std::string languageFromLocale();
+// Total memory in MB from /proc/meminfo (0 when unknown).
+int readSystemMemoryMB();
+// The default private data folder: $XDG_DATA_HOME/traxelo or ~/.local/share/traxelo.
+std::filesystem::path defaultDataDir();
+// The default storage roots: the three phone roots, then the desktop home folder.
+std::vector<std::filesystem::path> defaultStorageRoots();
+} // namespace engine

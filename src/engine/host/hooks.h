@@ -1,0 +1,54 @@
+#pragma once
+// What the hosts need from the engine's UI and audio modules, as plain callbacks the modules
+// install at start-up. A host works without them: touches then go straight to the named object's
+// components and screenshots are skipped with a warning.
+#include "engine/core/math.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace engine
+{
+class Engine;
+class SceneObject;
+
+struct UiHooks
+{
+    // Lays out the current screen for a window of this size (design resolution scaled to fit).
+    std::function<void (Engine&, int width, int height)> setScreenSize;
+    // Where a finger should go to touch the object: the centre of its touch area in screen
+    // pixels, or nothing when the object has no visible touch area.
+    std::function<std::optional<Vec2> (Engine&, SceneObject&)> touchPoint;
+    // Fingers (id 0 … 9) in screen pixels. The router turns them into press, click, double click,
+    // drag, drag-over and drag-out events.
+    std::function<void (Engine&, int finger, Vec2 pos)> fingerDown;
+    std::function<void (Engine&, int finger, Vec2 pos)> fingerMove;
+    std::function<void (Engine&, int finger, Vec2 pos)> fingerUp;
+    // Renders the current screen into a PNG file of the given size. False on failure.
+    std::function<bool (Engine&, const std::filesystem::path&, int width, int height)> screenshot;
+    // Widget fields for dump-tree: fills a JSON object text (without braces) for the object's
+    // widget, e.g. "\"alpha\":1,\"texture\":\"lights on\"". Empty when it has none.
+    std::function<std::string (SceneObject&)> describeWidget;
+    // Opens the window host and runs until the window closes; returns the exit status. Unset
+    // when the program was built without a window host.
+    std::function<int (Engine&)> runWindow;
+};
+
+// What the hosts need from the audio engine.
+struct AudioHooks
+{
+    std::function<void (int rate, int block)> startOffline;     // no device; the host renders
+    std::function<void (double seconds)> renderFor;             // offline: render this much time
+    std::function<bool (int rate, int block)> startRealtime;    // output device or null device
+    std::function<void()> shutdown;
+    std::function<bool (const std::filesystem::path&)> writeOutputTo;   // 16-bit stereo WAV
+    std::function<void()> closeOutput;
+    std::function<bool (const std::filesystem::path&)> setMicrophoneFile;
+};
+
+// The process-wide hooks (set once by the modules' initialisation).
+UiHooks& uiHooks();
+AudioHooks& audioHooks();
+} // namespace engine
