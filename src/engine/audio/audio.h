@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/object.h"
+
 namespace engine::audio
 {
 namespace detail
@@ -351,4 +353,20 @@ private:
     LoopClock clockFacade;
 };
 
+//==================================================================================================
+// The audio voice of a scene object: obj.getComponent<AudioSource>()->voice(). Main thread.
+class AudioSource final : public engine::Component
+{
+public:
+    AudioSource() = default;
+    explicit AudioSource (ClipPtr clip) { source.setClip (std::move (clip)); }
+    Voice& voice() noexcept { return source; }
+    const Voice& voice() const noexcept { return source; }
+
+private:
+    Voice source;
+};
+
+// Fills the hosts' audio hooks (engine/host/hooks.h) with this audio system. Called once by main.
+void installHostHooks();
 } // namespace engine::audio
