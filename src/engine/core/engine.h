@@ -152,7 +152,7 @@ public:
 
 private:
     struct DelayedCall { CallId id; double due; bool scaled; SceneObject* owner; std::function<void()> fn; };
-    struct RunningTask { Task::Handle handle; SceneObject* owner; };
+    struct RunningTask { Task::Handle handle; SceneObject* owner; std::uint64_t sinceFrame; };
 
     void runFixedStep();
     void runUpdates();
@@ -165,6 +165,10 @@ private:
     void forLive (const std::function<void (Component&)>& fn);
     bool live (const Component* c) const noexcept;
     void forgetObject (SceneObject* o);
+    std::unique_ptr<SceneObject> takeRoot (SceneObject* o);
+    void adoptRoot (std::unique_ptr<SceneObject> o);
+    void adoptPersistent (std::unique_ptr<SceneObject> o);
+    void markTree (SceneObject& o, Screen* screen, bool persistent);
 
     EngineConfig config;
     Settings prefs;
@@ -189,7 +193,7 @@ private:
     double fixedStep = 0.01, accumulator = 0.0;
     double now = 0.0, unscaledNow = 0.0, delta = 0.0, fixedNow = 0.0;
     std::uint64_t frames = 0, fixedSteps = 0;
-    bool inFrame = false, appPaused = false, quitting = false;
+    bool inFrame = false, appPaused = false, quitting = false, building = false;
 
     friend class SceneObject;
     friend class Screen;

@@ -89,11 +89,11 @@ struct WaitAwaiter
 } // namespace detail
 
 // Resume on the next frame.
-inline detail::WaitAwaiter nextFrame() { return { Task::Wait::frame }; }
+inline detail::WaitAwaiter nextFrame() { return { Task::Wait::frame, 0.0, {} }; }
 // Resume once this many seconds of scaled time have passed (never while time scale is 0).
-inline detail::WaitAwaiter seconds (double s) { return { Task::Wait::seconds, s }; }
+inline detail::WaitAwaiter seconds (double s) { return { Task::Wait::seconds, s, {} }; }
 // Resume once this many seconds of unscaled time have passed.
-inline detail::WaitAwaiter realSeconds (double s) { return { Task::Wait::realSeconds, s }; }
+inline detail::WaitAwaiter realSeconds (double s) { return { Task::Wait::realSeconds, s, {} }; }
 // Resume on the first frame on which the condition holds (checked once per frame).
 inline detail::WaitAwaiter until (std::function<bool()> condition) { return { Task::Wait::until, 0.0, std::move (condition) }; }
 } // namespace engine

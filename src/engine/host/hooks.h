@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace engine
 {
@@ -30,8 +31,24 @@ struct UiHooks
     // Widget fields for dump-tree: fills a JSON object text (without braces) for the object's
     // widget, e.g. "\"alpha\":1,\"texture\":\"lights on\"". Empty when it has none.
     std::function<std::string (SceneObject&)> describeWidget;
+    // Opens the window host and runs until the window closes; returns the exit status. Unset
+    // when the program was built without a window host.
+    std::function<int (Engine&)> runWindow;
 };
 
-// The process-wide hooks (set once by the UI module's initialisation).
+// What the hosts need from the audio engine.
+struct AudioHooks
+{
+    std::function<void (int rate, int block)> startOffline;     // no device; the host renders
+    std::function<void (double seconds)> renderFor;             // offline: render this much time
+    std::function<bool (int rate, int block)> startRealtime;    // output device or null device
+    std::function<void()> shutdown;
+    std::function<bool (const std::filesystem::path&)> writeOutputTo;   // 16-bit stereo WAV
+    std::function<void()> closeOutput;
+    std::function<bool (const std::filesystem::path&)> setMicrophoneFile;
+};
+
+// The process-wide hooks (set once by the modules' initialisation).
 UiHooks& uiHooks();
+AudioHooks& audioHooks();
 } // namespace engine

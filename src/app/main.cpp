@@ -1,0 +1,123 @@
+// traxelo: the program. With no command it opens the window; `perform SCRIPT` runs a scripted
+// performance in the headless host; `probe FILE…` decodes sound files and reports them.
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/host/headless.h"
+#include "engine/host/hooks.h"
+#include "screens/screens.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+// Assets live beside the program: build/bin/traxelo uses build/assets.
+std::filesystem::path defaultAssets (const char* argv0)
+{
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink ("/proc/self/exe", ec);
+    if (ec)
+        exe = std::filesystem::absolute (argv0, ec);
+    return exe.parent_path().parent_path() / "assets";
+}
+
+void installModules()
+{
+    // The engine modules fill the hosts' hooks here.
+}
+
+int usage (int status)
+{
+    std::fprintf (status == 0 ? stdout : stderr,
+                  "usage: traxelo [--data-dir DIR] [--assets DIR] [--fresh]     open the window\n"
+                  "       traxelo perform SCRIPT [options]                      run a scripted performance\n"
+                  "       traxelo probe FILE...                                 decode sound files and report them\n"
+                  "perform options: --data-dir DIR --assets DIR --storage-root DIR (repeatable) --render-to FILE\n"
+                  "                 --mic-input FILE --rate HZ --block FRAMES --seconds N --size WxH --realtime --fresh\n");
+    return status;
+}
+
+engine::EngineConfig configFrom (const engine::host::PerformOptions& o, const char* argv0)
+{
+    engine::EngineConfig c;
+    c.dataDir = o.dataDir;
+    c.assetsDir = o.assetsDir.empty() ? defaultAssets (argv0) : o.assetsDir;
+    c.storageRoots = o.storageRoots;
+    c.freshSettings = o.fresh;
+    return c;
+}
+
+int perform (const std::vector<std::string>& args, const char* argv0)
+{
+    if (args.empty())
+        return usage (2);
+    engine::host::PerformOptions opts;
+    std::string error;
+    if (! engine::host::parsePerformOptions ({ args.begin() + 1, args.end() }, opts, error))
+    {
+        std::fprintf (stderr, "traxelo perform: %s\n", error.c_str());
+        return 2;
+    }
+    opts.script = args[0];
+    std::ifstream in (opts.script, std::ios::binary);
+    if (! in)
+    {
+        std::fprintf (stderr, "traxelo perform: cannot read %s\n", opts.script.c_str());
+        return 2;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<engine::host::ScriptLine> script;
+    if (! engine::host::parseScript (text.str(), script, error))
+    {
+        std::fprintf (stderr, "traxelo perform: %s: %s\n", opts.script.c_str(), error.c_str());
+        return 2;
+    }
+
+    engine::Engine eng (configFrom (opts, argv0));
+    eng.app().screenWidth = opts.width;
+    eng.app().screenHeight = opts.height;
+    screens::registerScreens (eng);
+    engine::host::HeadlessHost host (eng, opts);
+    if (auto& ui = engine::uiHooks(); ui.setScreenSize)
+        ui.setScreenSize (eng, opts.width, opts.height);
+    eng.loadScreen (0);
+    return host.run (script);
+}
+
+int window (const std::vector<std::string>& args, const char* argv0)
+{
+    engine::host::PerformOptions opts;
+    std::string error;
+    if (! engine::host::parsePerformOptions (args, opts, error))
+    {
+        std::fprintf (stderr, "traxelo: %s\n", error.c_str());
+        return usage (2);
+    }
+    auto& ui = engine::uiHooks();
+    if (! ui.runWindow)
+    {
+        std::fprintf (stderr, "traxelo: this build has no window host; use 'traxelo perform SCRIPT'\n");
+        return 1;
+    }
+    engine::Engine eng (configFrom (opts, argv0));
+    screens::registerScreens (eng);
+    eng.loadScreen (0);
+    return ui.runWindow (eng);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    std::vector<std::string> args (argv + 1, argv + argc);
+    installModules();
+    if (! args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help"))
+        return usage (0);
+    if (! args.empty() && args[0] == "perform")
+        return perform ({ args.begin() + 1, args.end() }, argv[0]);
+    return window (args, argv[0]);
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The headless host: runs the screens on a virtual clock (frames of 1/60 s, fixed steps of
+// 0.01 s), faster than real time and deterministic, driven by a performance script. The script
+// format is documented in the README ("Performance scripts").
+#include "engine/core/engine.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine::host
+{
+struct PerformOptions
+{
+    std::filesystem::path script;
+    std::filesystem::path dataDir;
+    std::filesystem::path assetsDir;
+    std::vector<std::filesystem::path> storageRoots;
+    std::filesystem::path renderTo;
+    std::filesystem::path micInput;
+    int rate = 44100;
+    int block = 256;
+    double seconds = -1.0;          // stop here if no quit came (< 0: after the last line)
+    bool realtime = false;
+    bool fresh = false;
+    int width = 1280, height = 720;
+};
+
+// Parses the options after "perform SCRIPT". Returns false with a message on a bad option.
+bool parsePerformOptions (const std::vector<std::string>& args, PerformOptions& out, std::string& error);
+
+struct ScriptLine
+{
+    double time = 0.0;
+    int lineNumber = 0;
+    std::vector<std::string> words;     // the command and its arguments
+};
+
+// Splits a script into lines. Words are separated by blanks; a word in double quotes may hold
+// blanks (\" and \\ escape). False with "line N: …" on a malformed line.
+bool parseScript (const std::string& text, std::vector<ScriptLine>& out, std::string& error);
+
+class HeadlessHost final
+{
+public:
+    static constexpr double frameLength = 1.0 / 60.0;
+
+    HeadlessHost (Engine& engine, PerformOptions options);
+
+    // A script command. It runs at the start of the frame whose time reaches the line's time.
+    // Return false with an error text for a malformed line (the run then stops with status 2).
+    using Command = std::function<bool (HeadlessHost&, const ScriptLine&, std::string& error)>;
+    // Later modules add their own commands (record, load …). Checked when the script is read.
+    // Observing commands (dumps, screenshots) run at the end of that frame instead, so that they
+    // see the world as it is at the line's time.
+    static void addCommand (const std::string& name, Command command, int minArgs, int maxArgs,
+                            bool atFrameEnd = false);
+
+    // Validates every line, then runs the performance. Returns the process exit status:
+    // 0 done, 2 malformed script.
+    int run (const std::vector<ScriptLine>& script);
+
+    Engine& engine() noexcept { return eng; }
+    const PerformOptions& options() const noexcept { return opts; }
+
+    // Fingers, for commands. A finger stays on the object named when it went down.
+    void fingerDown (SceneObject& object, std::optional<Vec2> at);
+    void fingerUp (const std::string& name, bool allowClick = true);
+    void fingerMove (const std::string& name, Vec2 delta);
+    // Runs `fn` at the start of the frame `framesFromNow` frames later (1 = the next frame).
+    void later (int framesFromNow, std::function<void()> fn);
+    // Resolves an object by script name; logs "unknown object" and returns nullptr if missing.
+    SceneObject* object (const std::string& name, int lineNumber);
+
+private:
+    struct Finger { int id; SceneObject* object; Vec2 pos; bool routed; };
+    void runFrameStart();
+    void runFrameEnd();
+
+    Engine& eng;
+    PerformOptions opts;
+    std::map<std::string, Finger> fingers;
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> pending;
+    const std::vector<ScriptLine>* lines = nullptr;
+    std::size_t nextLine = 0;
+    std::vector<const ScriptLine*> observers;
+    double virtualTime = 0.0;
+    bool stop = false;
+    int status = 0;
+};
+
+// Writes every persistent setting as one JSON object; the tree of the screens as JSON.
+bool dumpSettings (Engine& engine, const std::filesystem::path& file);
+bool dumpTree (Engine& engine, const std::filesystem::path& file);
+} // namespace engine::host
