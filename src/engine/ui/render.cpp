@@ -519,6 +519,22 @@ juce::Image renderImage (Engine& engine, int width, int height)
     return img;
 }
 
+RenderedImage renderPixels (Engine& engine, int width, int height)
+{
+    RenderedImage out;
+    const auto img = renderImage (engine, width, height);
+    out.width = img.getWidth();
+    out.height = img.getHeight();
+    out.pixels.resize (static_cast<std::size_t> (out.width) * static_cast<std::size_t> (out.height));
+    const juce::Image::BitmapData data (img, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.pixels[static_cast<std::size_t> (y * out.width + x)] = data.getPixelColour (x, y).getARGB();
+    return out;
+}
+
+const std::string& fallbackFontFamily() { return detail::fallbackFamily(); }
+
 bool screenshot (Engine& engine, const std::filesystem::path& file, int width, int height)
 {
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384)

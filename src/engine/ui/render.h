@@ -49,6 +49,12 @@ juce::Image renderImage (Engine& engine, int width, int height);
 // An image tinted by a colour (RGB multiplied, alpha scaled), cached by source and colour.
 juce::Image tinted (const juce::Image& img, juce::Rectangle<int> src, Colour tint);
 
+namespace detail
+{
+// The typeface drawing CJK text when the main family lacks it (nullptr when none is installed).
+juce::Typeface::Ptr fallbackTypeface();
+} // namespace detail
+
 // Converts colours.
 inline juce::Colour toJuce (Colour c) noexcept
 {

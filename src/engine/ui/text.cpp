@@ -2,6 +2,8 @@
 // label widget's layout and drawing.
 #include "engine/ui/render.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <set>
 #include <sstream>
@@ -32,17 +34,67 @@ std::string resolveFamily (const std::string& name)
     return installedFamilies().count (name) != 0 ? name : fallback;
 }
 
-const std::string& fallbackFamily()
+namespace
 {
-    static const std::string family = [] {
-        for (const char* n : { "Noto Sans CJK SC", "Noto Sans CJK JP", "Noto Sans CJK", "WenQuanYi Micro Hei", "WenQuanYi Zen Hei",
-                               "Droid Sans Fallback", "Noto Sans SC", "AR PL UMing CN" })
-            if (installedFamilies().count (n) != 0)
-                return std::string (n);
-        return std::string();
-    }();
-    return family;
+// A font file that draws `probe`, found through fontconfig (JUCE lists only .ttf/.otf files by
+// name, while the CJK fonts of Debian come as .ttc collections).
+struct Fallback
+{
+    std::string family;
+    juce::Typeface::Ptr typeface;
+};
+
+Fallback findFallback (FcChar32 probe, const char* lang)
+{
+    Fallback out;
+    if (FcInit() == FcFalse)
+        return out;
+    FcPattern* pat = FcPatternCreate();
+    FcCharSet* cs = FcCharSetCreate();
+    FcCharSetAddChar (cs, probe);
+    FcPatternAddCharSet (pat, FC_CHARSET, cs);
+    FcPatternAddString (pat, FC_LANG, reinterpret_cast<const FcChar8*> (lang));
+    FcPatternAddInteger (pat, FC_WEIGHT, FC_WEIGHT_BOLD);
+    FcConfigSubstitute (nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute (pat);
+    FcResult res = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch (nullptr, pat, &res))
+    {
+        FcCharSet* has = nullptr;
+        FcChar8* file = nullptr;
+        FcChar8* fam = nullptr;
+        int index = 0;
+        FcPatternGetInteger (match, FC_INDEX, 0, &index);
+        if (FcPatternGetCharSet (match, FC_CHARSET, 0, &has) == FcResultMatch && FcCharSetHasChar (has, probe)
+            && FcPatternGetString (match, FC_FILE, 0, &file) == FcResultMatch && index == 0)
+        {
+            juce::MemoryBlock data;
+            if (juce::File (juce::String::fromUTF8 (reinterpret_cast<const char*> (file))).loadFileAsData (data) && data.getSize() > 0)
+            {
+                out.typeface = juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
+                if (FcPatternGetString (match, FC_FAMILY, 0, &fam) == FcResultMatch)
+                    out.family = reinterpret_cast<const char*> (fam);
+            }
+        }
+        FcPatternDestroy (match);
+    }
+    FcCharSetDestroy (cs);
+    FcPatternDestroy (pat);
+    if (out.typeface == nullptr)
+        out.family.clear();
+    return out;
 }
+
+const Fallback& cjkFallback()
+{
+    static const Fallback f = findFallback (0x6F22, "zh-cn");     // 漢
+    return f;
+}
+} // namespace
+
+const std::string& fallbackFamily() { return cjkFallback().family; }
+
+juce::Typeface::Ptr fallbackTypeface() { return cjkFallback().typeface; }
 } // namespace detail
 
 namespace
@@ -59,6 +111,15 @@ bool needsFallback (juce::juce_wchar c) noexcept
 bool breaksAnywhere (juce::juce_wchar c) noexcept
 {
     return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) || c >= 0x20000;
+}
+
+juce::Font makeFallbackFont (float size, float spacingX)
+{
+    juce::Font f (detail::fallbackTypeface());
+    f.setHeight (std::max (1.0f, size));
+    if (spacingX != 0.0f && size > 0.0f)
+        f.setExtraKerningFactor (spacingX / size);
+    return f;
 }
 
 juce::Font makeFont (const std::string& family, float size, bool bold, bool italic, float spacingX)
@@ -103,7 +164,7 @@ std::vector<Token> tokenize (const juce::String& s)
             continue;
         }
         const bool sp = c == ' ' || c == '\t';
-        const bool fb = needsFallback (c) && ! detail::fallbackFamily().empty();
+        const bool fb = needsFallback (c) && detail::fallbackTypeface() != nullptr;
         if (cur.text.isNotEmpty() && (cur.space != sp || cur.fallback != fb))
             flush();
         cur.space = sp;
@@ -122,8 +183,7 @@ TextBlock layoutText (const std::string& text, const std::string& family, float 
 {
     TextBlock block;
     const juce::Font mainFont = makeFont (detail::resolveFamily (family), size, bold, italic, spacingX);
-    const juce::Font fbFont = detail::fallbackFamily().empty() ? mainFont
-                                                               : makeFont (detail::fallbackFamily(), size, bold, italic, spacingX);
+    const juce::Font fbFont = detail::fallbackTypeface() == nullptr ? mainFont : makeFallbackFont (size, spacingX);
     block.lineHeight = size + spacingY;
     block.ascent = mainFont.getAscent();
 

@@ -791,6 +791,19 @@ void removeGui (Engine& engine, GuiId id);
 
 // Renders the current screen at width x height pixels into a PNG file. False on failure.
 bool screenshot (Engine& engine, const std::filesystem::path& file, int width, int height);
+
+// A rendered frame in memory: 0xAARRGGBB pixels, rows from the top.
+struct RenderedImage
+{
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t at (int x, int y) const { return pixels[static_cast<std::size_t> (y) * static_cast<std::size_t> (width) + static_cast<std::size_t> (x)]; }
+};
+RenderedImage renderPixels (Engine& engine, int width, int height);
+
+// The font family that draws the scripts DejaVu lacks (CJK, Hangul, Thai); "" when the system
+// has none.
+const std::string& fallbackFontFamily();
 // The dump-tree description of the object's widget ("" without one).
 std::string describeWidget (const SceneObject& object);
 

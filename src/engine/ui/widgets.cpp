@@ -152,6 +152,8 @@ struct LayoutPass
         if (w.anchorUpdate == AnchorUpdate::onEnable && activeNow && ! w.wasActive)
             w.anchorsDirty = true;
         w.wasActive = activeNow;
+        if (! activeNow)
+            return;
         if (! w.isAnchored() || w.lastAnchorFrame == pass)
             return;
         if (w.anchorsDirty || w.anchorUpdate == AnchorUpdate::onUpdate || w.seenScreen != s.screenRevision)
@@ -427,10 +429,11 @@ void runLayout (UiState& s)
             w->setSize (sb.width(), sb.height());
     const std::uint64_t pass = ++passCounter;
     LayoutPass::currentPass = pass;
-    walk (s.engine, true, [&] (SceneObject& o) {
+    // Inactive objects are walked too, so that on-enable anchors notice the re-activation.
+    walk (s.engine, false, [&] (SceneObject& o) {
         for (auto& c : o.components())
         {
-            if (auto* label = dynamic_cast<Label*> (c.get()))
+            if (auto* label = dynamic_cast<Label*> (c.get()); label != nullptr && o.activeInHierarchy())
                 label->update();
             if (auto* w = dynamic_cast<Widget*> (c.get()))
                 LayoutPass::visit (s, *w, pass);
