@@ -1,5 +1,7 @@
 // traxelo: the program. With no command it opens the window; `perform SCRIPT` runs a scripted
 // performance in the headless host; `probe FILE…` decodes sound files and reports them.
+#include "engine/audio/audio.h"
+#include "engine/audio/probe.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/host/headless.h"
@@ -28,6 +30,7 @@ std::filesystem::path defaultAssets (const char* argv0)
 void installModules()
 {
     // The engine modules fill the hosts' hooks here.
+    engine::audio::installHostHooks();
 }
 
 int usage (int status)
@@ -117,6 +120,8 @@ int main (int argc, char** argv)
     installModules();
     if (! args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help"))
         return usage (0);
+    if (! args.empty() && args[0] == "probe")
+        return engine::audio::probeMain (argc - 1, argv + 1);
     if (! args.empty() && args[0] == "perform")
         return perform ({ args.begin() + 1, args.end() }, argv[0]);
     return window (args, argv[0]);

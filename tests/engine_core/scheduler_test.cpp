@@ -40,8 +40,8 @@ struct Counter final : engine::Component
 
 TEST (Scheduler, FixedStepsRunBeforeTheirFrameAndStartComesFirst)
 {
+    std::vector<std::string> j;        // outlives the engine, whose end calls onDestroy
     engine::Engine e (memoryConfig());
-    std::vector<std::string> j;
     e.createObject ("a").addComponent<Journal> (&j, "a");
     e.tick (0.025);     // two whole steps, 0.005 s carried
     EXPECT_EQ (j, (std::vector<std::string> { "a:awake", "a:start", "a:fixed", "a:fixed", "a:update" }));
@@ -139,8 +139,8 @@ engine::Task forever (int& n)
 
 TEST (Scheduler, TasksWaitAcrossFramesForDelaysAndConditions)
 {
-    engine::Engine e (memoryConfig());
     std::vector<std::string> j;
+    engine::Engine e (memoryConfig());
     e.startTask (waitsAcrossFrames (j, e));
     EXPECT_EQ (j, (std::vector<std::string> { "begin@0" }));    // runs at once until its first wait
     e.tick (0.02);
@@ -174,8 +174,8 @@ TEST (Scheduler, TasksEndWithTheirOwnerAndTimeScaleHoldsDelays)
 
 TEST (Scheduler, DestructionIsDeferredToTheEndOfTheFrame)
 {
-    engine::Engine e (memoryConfig());
     std::vector<std::string> j;
+    engine::Engine e (memoryConfig());
     auto& a = e.createObject ("a");
     a.addComponent<Journal> (&j, "a");
     auto& child = a.createChild ("child");

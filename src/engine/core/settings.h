@@ -53,6 +53,8 @@ private:
     std::map<std::string, Value, std::less<>> values;
     std::unique_ptr<Store> store;
     std::filesystem::path path;
-    void writeThrough (std::string_view key, const Value* value);
+    void set (std::string_view key, Value&& value);                  // skips unchanged values
+    void writeThrough (std::string_view key, const Value* value);     // null: the key was deleted
+    void storeResult (int code, const std::string& message);          // repairs or notes a failure
 };
 } // namespace engine

@@ -1,0 +1,152 @@
+#pragma once
+// The effects of the mixer groups. Audio thread only, except prepare(), which the main thread
+// calls while nothing renders. No allocation, lock or file access after prepare().
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace juce { class Reverb; }
+
+namespace engine::audio::rt
+{
+// One-pole smoothing toward a target; per-sample step.
+struct Smoothed
+{
+    float value = 0.0f, target = 0.0f, coeff = 0.0f;
+    void setTime (double seconds, double rate) noexcept
+    {
+        coeff = seconds <= 0.0 ? 0.0f : (float) std::exp (-1.0 / (seconds * rate));
+    }
+    void snap (float v) noexcept { value = target = v; }
+    float next() noexcept { value = target + coeff * (value - target); return value; }
+    bool settled() const noexcept { return std::abs (value - target) <= 1e-6f * (1.0f + std::abs (target)); }
+};
+
+// Topology-preserving state-variable low-pass (stereo); stable under fast coefficient changes.
+struct SvfLowPass
+{
+    float g = 0, k = 1.41421356f, a1 = 0, a2 = 0, a3 = 0;
+    float ic1[2] {}, ic2[2] {};
+    void set (float cutoffHz, float q, float rate) noexcept
+    {
+        g = std::tan (3.14159265358979f * cutoffHz / rate);
+        k = 1.0f / q;
+        a1 = 1.0f / (1.0f + g * (g + k));
+        a2 = g * a1;
+        a3 = g * a2;
+    }
+    float process (int ch, float v0) noexcept
+    {
+        const float v3 = v0 - ic2[ch];
+        const float v1 = a1 * ic1[ch] + a2 * v3;
+        const float v2 = ic2[ch] + a2 * ic1[ch] + a3 * v3;
+        ic1[ch] = 2.0f * v1 - ic1[ch];
+        ic2[ch] = 2.0f * v2 - ic2[ch];
+        return v2;
+    }
+    void reset() noexcept { ic1[0] = ic1[1] = ic2[0] = ic2[1] = 0.0f; }
+};
+
+// Resonant low-pass, 24 dB per octave: a resonant stage followed by a Butterworth stage.
+class FilterFx final
+{
+public:
+    void prepare (double rate);
+    void setParameters (float cutHz, float res) noexcept;   // targets; smoothed
+    void process (float* l, float* r, int n) noexcept;
+    void reset() noexcept;
+    static float qFromRes (float res) noexcept { return 0.70710678f + 2.5f * res; }
+    double tailSeconds() const noexcept { return 0.1; }
+
+private:
+    void updateCoefficients() noexcept;
+    float rate = 44100.0f;
+    Smoothed logCut, q;
+    SvfLowPass resonant, butterworth;
+    int countdown = 0;
+};
+
+// Flanger: a 1 to 5 ms delay swept by a sine, with feedback, mixed half and half with the dry.
+class FlangerFx final
+{
+public:
+    void prepare (double rate);
+    void setParameters (float rateHz, float depth) noexcept;
+    // Render-bench settings in the peers' terms (base delay and sweep in ms, feedback, mix).
+    void configure (float baseMs, float sweepMsAtFullDepth, float feedback, float mix) noexcept;
+    void process (float* l, float* r, int n) noexcept;
+    void reset() noexcept;
+    double tailSeconds() const noexcept { return 0.2; }
+
+private:
+    float rate = 44100.0f;
+    std::vector<float> buffer[2];
+    int mask = 0, writePos = 0;
+    double phase = 0.0, phaseStep = 0.0;
+    Smoothed depth;
+    float baseMs = 1.0f, sweepMs = 4.0f, feedback = 0.5f, mix = 0.5f;
+    float last[2] {};
+};
+
+// Echo: a feedback delay; the first repeat comes `delay` later at `decay` times the level, the
+// next at decay squared, and so on.
+class EchoFx final
+{
+public:
+    void prepare (double rate, double maxDelaySeconds);
+    void setParameters (float delayMs, float decay) noexcept;
+    void process (float* l, float* r, int n) noexcept;
+    void reset() noexcept;
+    double tailSeconds() const noexcept;
+
+private:
+    float rate = 44100.0f;
+    std::vector<float> buffer[2];
+    int size = 0, writePos = 0;
+    Smoothed delaySamples, decay;
+};
+
+// The fixed low-pass of the low-passed twin groups.
+class HeldLowPassFx final
+{
+public:
+    static constexpr float cutoffHz = 800.0f;
+    void prepare (double rate);
+    void setCutoff (float hz) noexcept;
+    void process (float* l, float* r, int n) noexcept;
+    void reset() noexcept { a.reset(); b.reset(); }
+    double tailSeconds() const noexcept { return 0.05; }
+
+private:
+    float rate = 44100.0f;
+    SvfLowPass a, b;
+};
+
+// The main group's reverb. wet = 10^(roomLevel/2000) / 3 (0 at -10000 mB), dry 0.5: the reverb
+// multiplies them by 3 and 2, so the dry signal passes at unity and full level adds the wet at 1.
+class ReverbFx final
+{
+public:
+    ReverbFx();
+    ~ReverbFx();
+    void prepare (double rate);
+    void setRoomLevel (float millibels) noexcept;
+    void setWetLevel (float wet) noexcept;                 // in the reverb's own 0..1/3 scale
+    void setRoomSize (float size, float damping, float width) noexcept;
+    void process (float* l, float* r, int n) noexcept;
+    void reset() noexcept;
+    bool silent() const noexcept { return wetTarget <= 0.0f && wetQuietFrames > (int) rate; }
+    double tailSeconds() const noexcept { return 12.0; }
+    static float wetFromRoomLevel (float millibels) noexcept
+    {
+        return millibels <= -10000.0f ? 0.0f : std::pow (10.0f, millibels / 2000.0f) / 3.0f;
+    }
+
+private:
+    void apply() noexcept;
+    std::unique_ptr<juce::Reverb> reverb;
+    float rate = 44100.0f;
+    float wetTarget = 0.0f, room = 0.5f, damp = 0.5f, width = 1.0f;
+    int wetQuietFrames = 1 << 30;
+};
+} // namespace engine::audio::rt

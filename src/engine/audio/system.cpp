@@ -1,0 +1,470 @@
+#include "engine/audio/internal.h"
+#include "engine/audio/output_writer.h"
+
+#include "engine/core/log.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace engine::audio
+{
+namespace detail
+{
+Core& core() { return AudioSystem::instance().core(); }
+
+Core::Core()
+{
+    for (int i = rt::Engine::maxVoices - 1; i >= 0; --i)
+        freeSlots.push_back (i);
+    for (int i = 0; i < rt::paramCount; ++i)
+        parameters[i] = rt::parameterStart[i];
+    fft = std::make_shared<juce::dsp::FFT> (8);      // 256 points
+}
+
+Core::~Core() = default;
+
+std::uint64_t Core::send (rt::Command c)
+{
+    std::lock_guard lock (producer);
+    c.seq = nextSeq++;
+    auto& q = engine.commands();
+    int waited = 0;
+    while (! q.push (c))
+    {
+        // Full: let the consumer catch up. When nothing renders concurrently this thread is the
+        // audio thread's stand-in and may apply the commands itself.
+        q.commit();
+        if (! concurrentRendering())
+            engine.applyPending();
+        else
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            if (++waited == 2000)
+                engine::log().warning ("audio: the command queue stays full; is the audio device stalled?");
+        }
+    }
+    if (batchDepth == 0)
+        q.commit();
+    collect();
+    return c.seq;
+}
+
+void Core::commit()
+{
+    std::lock_guard lock (producer);
+    engine.commands().commit();
+}
+
+void Core::retain (std::shared_ptr<const void> keep, std::uint64_t seq)
+{
+    if (keep == nullptr)
+        return;
+    std::lock_guard lock (producer);
+    graveyard.push_back ({ seq, std::move (keep), -1 });
+}
+
+void Core::freeSlotAfter (int slot, std::uint64_t seq)
+{
+    std::lock_guard lock (producer);
+    graveyard.push_back ({ seq, nullptr, slot });
+}
+
+void Core::collect()
+{
+    std::lock_guard lock (producer);
+    const auto done = engine.completedSeq();
+    while (! graveyard.empty() && graveyard.front().seq <= done)
+    {
+        if (graveyard.front().slot >= 0)
+            freeSlots.push_back (graveyard.front().slot);
+        graveyard.pop_front();
+    }
+}
+
+void Core::sync()
+{
+    std::uint64_t target;
+    {
+        std::lock_guard lock (producer);
+        engine.commands().commit();
+        target = nextSeq - 1;
+        if (! concurrentRendering())
+        {
+            engine.applyPending();
+            collect();
+            return;
+        }
+    }
+    for (int i = 0; i < 2000 && engine.completedSeq() < target; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    collect();
+}
+
+int Core::allocateSlot (std::uint32_t& gen)
+{
+    std::lock_guard lock (producer);
+    collect();
+    if (freeSlots.empty())
+        return -1;
+    const int slot = freeSlots.back();
+    freeSlots.pop_back();
+    gen = ++slotGen[(std::size_t) slot];
+    return slot;
+}
+
+void Core::waitForOutputSpace (std::size_t floats)
+{
+    // Offline rendering waits for the file writer between blocks, never inside one.
+    while (sink != nullptr && sink->ring.freeSpace() < floats)
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+}
+
+void Core::renderOffline (std::int64_t frames, bool wholeBlocksOnly)
+{
+    const int block = engine.blockSize();
+    while (frames > 0)
+    {
+        const int n = (int) std::min<std::int64_t> (frames, block);
+        if (wholeBlocksOnly && n < block)
+            break;
+        waitForOutputSpace ((std::size_t) n * 2);
+        engine.render (renderBuffer.data(), n);
+        offlineFrames += n;
+        frames -= n;
+    }
+    collect();
+}
+} // namespace detail
+
+//==================================================================================================
+AudioSystem& AudioSystem::instance()
+{
+    static AudioSystem system;
+    return system;
+}
+
+AudioSystem::AudioSystem() : corePtr (std::make_unique<detail::Core>()) {}
+AudioSystem::~AudioSystem() { shutdown(); }
+
+bool AudioSystem::startOffline (int rate, int block)
+{
+    shutdown();
+    auto& c = *corePtr;
+    if (rate < 8000 || rate > 384000 || block < 1 || block > rt::Engine::maxBlock)
+    {
+        engine::log().error ("audio: unsupported offline format " + std::to_string (rate) + " Hz, block " + std::to_string (block));
+        return false;
+    }
+    c.engine.prepare (rate, block);
+    c.renderBuffer.assign ((std::size_t) block * 2, 0.0f);
+    c.offlineSeconds = 0.0L;
+    c.offlineFrames = 0;
+    c.mode = detail::Core::Mode::offline;
+    return true;
+}
+
+bool AudioSystem::startRealtime (int rate, int block)
+{
+    shutdown();
+    auto& c = *corePtr;
+    block = std::clamp (block, 16, rt::Engine::maxBlock);
+    c.engine.prepare (rate, block);
+    c.renderBuffer.assign ((std::size_t) block * 2, 0.0f);
+    c.mode = detail::Core::Mode::realtime;
+    std::string why;
+    c.device = detail::openRealDevice (c.engine, rate, block, why);
+    if (c.device == nullptr)
+    {
+        engine::log().info ("audio: no output device (" + why + "); using the null device");
+        c.device = detail::openNullDevice (c.engine, rate, block);
+    }
+    else
+        engine::log().info ("audio: output device " + c.device->name());
+    return true;
+}
+
+void AudioSystem::shutdown()
+{
+    auto& c = *corePtr;
+    closeOutput();
+    c.device.reset();                 // stops the device thread before anything else
+    c.mode = detail::Core::Mode::stopped;
+    std::lock_guard lock (c.producer);
+    c.engine.commands().commit();
+    c.engine.applyPending();
+    c.collect();
+}
+
+bool AudioSystem::isRunning() const noexcept { return corePtr->mode != detail::Core::Mode::stopped; }
+bool AudioSystem::isOffline() const noexcept { return corePtr->mode == detail::Core::Mode::offline; }
+bool AudioSystem::usesNullDevice() const noexcept { return corePtr->device != nullptr && corePtr->device->isNull(); }
+std::string AudioSystem::deviceName() const
+{
+    if (corePtr->device != nullptr)
+        return corePtr->device->name();
+    return isOffline() ? "offline" : "";
+}
+
+void AudioSystem::renderFor (double seconds)
+{
+    auto& c = *corePtr;
+    if (c.mode != detail::Core::Mode::offline || ! (seconds > 0.0))
+        return;
+    c.offlineSeconds += (long double) seconds;
+    // The frames that the virtual time covers so far; the tiny epsilon keeps n * (1/60) s from
+    // rounding one frame short.
+    const auto target = (std::int64_t) std::floor (c.offlineSeconds * (long double) c.engine.sampleRate() + 1e-6L);
+    const auto block = c.engine.blockSize();
+    const auto owed = target - c.offlineFrames;
+    c.renderOffline (owed - owed % block, true);
+}
+
+void AudioSystem::renderFrames (std::int64_t frames)
+{
+    auto& c = *corePtr;
+    if (c.mode != detail::Core::Mode::offline)
+        return;
+    c.renderOffline (frames, false);
+    c.offlineSeconds = (long double) c.offlineFrames / (long double) c.engine.sampleRate();
+}
+
+std::int64_t AudioSystem::framesRendered() const noexcept { return corePtr->engine.framesRendered(); }
+int AudioSystem::sampleRate() const noexcept { return isRunning() ? corePtr->engine.sampleRate() : 0; }
+int AudioSystem::blockSize() const noexcept { return isRunning() ? corePtr->engine.blockSize() : 0; }
+
+bool AudioSystem::writeOutputTo (const std::string& path)
+{
+    auto& c = *corePtr;
+    closeOutput();
+    if (! isRunning())
+    {
+        engine::log().error ("audio: start the audio system before writing its output");
+        return false;
+    }
+    auto sink = std::make_shared<rt::OutputSink> (std::size_t (1) << 21);
+    std::string error;
+    auto writer = detail::OutputWriter::open (path, c.engine.sampleRate(), sink, error);
+    if (writer == nullptr)
+    {
+        engine::log().error ("audio: cannot write the output to " + path + ": " + error);
+        return false;
+    }
+    c.sink = sink;
+    c.writer = std::move (writer);
+    rt::Command cmd;
+    cmd.type = rt::Cmd::setOutput;
+    cmd.ptr = sink.get();
+    c.send (cmd);
+    return true;
+}
+
+void AudioSystem::closeOutput()
+{
+    auto& c = *corePtr;
+    if (c.writer == nullptr)
+        return;
+    rt::Command cmd;
+    cmd.type = rt::Cmd::setOutput;
+    cmd.ptr = nullptr;
+    c.send (cmd);
+    c.sync();                          // the audio thread has let go of the sink
+    c.writer->finish();
+    if (const auto dropped = c.sink->droppedFrames.load(); dropped > 0)
+        engine::log().warning ("audio: the output file lost " + std::to_string (dropped) + " frames (writer too slow)");
+    c.writer.reset();
+    c.sink.reset();
+}
+
+//==================================================================================================
+CommandBatch::CommandBatch()
+{
+    auto& c = detail::core();
+    c.producer.lock();
+    ++c.batchDepth;
+}
+
+CommandBatch::~CommandBatch()
+{
+    auto& c = detail::core();
+    if (--c.batchDepth == 0)
+        c.engine.commands().commit();
+    c.producer.unlock();
+}
+
+//==================================================================================================
+namespace
+{
+int parameterIndex (std::string_view name)
+{
+    for (int i = 0; i < rt::paramCount; ++i)
+        if (name == rt::parameterNames[i])
+            return i;
+    return -1;
+}
+} // namespace
+
+bool Mixer::setParameter (std::string_view name, float value)
+{
+    const int i = parameterIndex (name);
+    if (i < 0 || std::isnan (value))
+        return false;
+    auto& c = detail::core();
+    c.parameters[i] = std::clamp (value, rt::parameterMin[i], rt::parameterMax[i]);
+    rt::Command cmd;
+    cmd.type = rt::Cmd::parameter;
+    cmd.index = (std::uint8_t) i;
+    cmd.value = c.parameters[i];
+    c.send (cmd);
+    return true;
+}
+
+std::optional<float> Mixer::getParameter (std::string_view name) const
+{
+    const int i = parameterIndex (name);
+    if (i < 0)
+        return std::nullopt;
+    return detail::core().parameters[i];
+}
+
+void Mixer::resetParameters()
+{
+    CommandBatch batch;
+    for (int i = 0; i < rt::paramCount; ++i)
+        setParameter (rt::parameterNames[i], rt::parameterStart[i]);
+}
+
+//==================================================================================================
+Listener::TapToken Listener::subscribe (Tap tap)
+{
+    auto& c = detail::core();
+    std::lock_guard lock (c.producer);
+    auto next = std::make_shared<rt::TapList>();
+    if (c.taps != nullptr)
+        next->taps = c.taps->taps;
+    const auto token = c.nextTapToken++;
+    next->taps.emplace_back (token, std::move (tap));
+    rt::Command cmd;
+    cmd.type = rt::Cmd::setTaps;
+    cmd.ptr = next.get();
+    const auto seq = c.send (cmd);
+    c.retain (c.taps, seq);
+    c.taps = std::move (next);
+    return token;
+}
+
+void Listener::unsubscribe (TapToken token)
+{
+    auto& c = detail::core();
+    std::lock_guard lock (c.producer);
+    if (c.taps == nullptr)
+        return;
+    auto next = std::make_shared<rt::TapList>();
+    for (const auto& t : c.taps->taps)
+        if (t.first != token)
+            next->taps.push_back (t);
+    if (next->taps.empty())
+        next.reset();
+    rt::Command cmd;
+    cmd.type = rt::Cmd::setTaps;
+    cmd.ptr = next.get();
+    const auto seq = c.send (cmd);
+    c.retain (c.taps, seq);
+    c.taps = std::move (next);
+}
+
+std::array<float, Listener::spectrumBins> Listener::spectrum (int channel) const
+{
+    auto& c = detail::core();
+    std::lock_guard lock (c.spectrumMutex);
+    constexpr int n = rt::SpectrumFrames::size;
+    static const auto window = [] {
+        // Four-term Blackman-Harris.
+        std::array<float, n> w {};
+        for (int i = 0; i < n; ++i)
+        {
+            const double x = 2.0 * 3.14159265358979323846 * i / (n - 1);
+            w[(size_t) i] = (float) (0.35875 - 0.48829 * std::cos (x) + 0.14128 * std::cos (2 * x) - 0.01168 * std::cos (3 * x));
+        }
+        return w;
+    }();
+    static const float windowSum = [] {
+        float s = 0;
+        for (float v : window) s += v;
+        return s;
+    }();
+    const auto& frames = c.engine.spectrumFrames().read();
+    auto& fft = *static_cast<juce::dsp::FFT*> (c.fft.get());
+    std::array<float, spectrumBins> result {};
+    const int ch = std::clamp (channel, 0, 1);
+    // 256 windowed frames give 128 bins from 0 up to just below half the sample rate.
+    std::array<float, 2 * n> buf {};
+    for (int i = 0; i < n; ++i)
+        buf[(size_t) i] = frames.samples[(size_t) (ch * n + i)] * window[(size_t) i];
+    fft.performFrequencyOnlyForwardTransform (buf.data(), true);
+    for (int k = 0; k < spectrumBins; ++k)
+        result[(size_t) k] = buf[(size_t) k] / windowSum;
+    return result;
+}
+
+void Listener::setPaused (bool paused)
+{
+    auto& c = detail::core();
+    c.listenerPaused = paused;
+    rt::Command cmd;
+    cmd.type = rt::Cmd::listenerPause;
+    cmd.value = paused ? 1.0 : 0.0;
+    c.send (cmd);
+}
+
+bool Listener::paused() const noexcept { return detail::core().listenerPaused; }
+int Listener::sampleRate() const noexcept { return AudioSystem::instance().sampleRate(); }
+int Listener::blockSize() const noexcept { return AudioSystem::instance().blockSize(); }
+
+//==================================================================================================
+void LoopClock::setLoopLength (double seconds)
+{
+    auto& c = detail::core();
+    c.loopLengthSeconds = std::max (0.0, seconds);
+    rt::Command cmd;
+    cmd.type = rt::Cmd::clockLength;
+    cmd.value = c.loopLengthSeconds;
+    c.send (cmd);
+}
+
+double LoopClock::loopLength() const noexcept { return detail::core().loopLengthSeconds; }
+
+void LoopClock::setPaused (bool paused)
+{
+    auto& c = detail::core();
+    c.clockPaused = paused;
+    rt::Command cmd;
+    cmd.type = rt::Cmd::clockPause;
+    cmd.value = paused ? 1.0 : 0.0;
+    c.send (cmd);
+}
+
+bool LoopClock::paused() const noexcept { return detail::core().clockPaused; }
+
+void LoopClock::reset()
+{
+    rt::Command cmd;
+    cmd.type = rt::Cmd::clockReset;
+    detail::core().send (cmd);
+}
+
+std::int64_t LoopClock::frames() const noexcept { return detail::core().engine.clockFrames(); }
+
+double LoopClock::position() const noexcept
+{
+    const auto& e = detail::core().engine;
+    const auto rate = e.sampleRate();
+    if (rate <= 0)
+        return 0.0;
+    const auto f = e.clockFrames();
+    const auto len = e.loopFrames();
+    return (double) (len > 0 ? f % len : f) / rate;
+}
+} // namespace engine::audio
