@@ -50,10 +50,7 @@ void AudioListenerRecorder::setListener (int value)
 void AudioListenerRecorder::start()
 {
     setListener (0);
-    if (tap.blockSize)
-        dataSourceLenght = tap.blockSize();
-    if (tap.sampleRate)
-        sampleRate = tap.sampleRate();
+    readOutputFormat();
     engine().resources().releaseUnused();
     writer->prepare (sampleRate, dataSourceLenght);
     repairUnfinished();
@@ -66,6 +63,14 @@ void AudioListenerRecorder::start()
         });
         subscribed = true;
     }
+}
+
+void AudioListenerRecorder::readOutputFormat()
+{
+    if (const int block = tap.blockSize ? tap.blockSize() : 0; block > 0)
+        dataSourceLenght = block;
+    if (const int rate = tap.sampleRate ? tap.sampleRate() : 0; rate > 0)
+        sampleRate = rate;
 }
 
 void AudioListenerRecorder::repairUnfinished()
@@ -121,6 +126,7 @@ void AudioListenerRecorder::StartRecording()
     engine::log().info ("alifirst");
     filename = recordingFileName (localTime ? localTime() : nowLocal());
     setListener (1);
+    readOutputFormat();                         // the output may have started after the recorder
     if (! StartWriting())
     {
         recOutput = false;
@@ -141,6 +147,7 @@ bool AudioListenerRecorder::StartWriting()
         engine::log().error ("recorder: cannot create the folder " + filedir + ": " + ec.message());
         return false;
     }
+    writer->prepare (sampleRate, dataSourceLenght);
     const std::string base = filename;
     const std::string stem = base.substr (0, base.size() - 4);
     std::string error;

@@ -81,6 +81,7 @@ private:
     void SaveRecord();
     void complete();
     void repairUnfinished();
+    void readOutputFormat();
     void noteOpenFile (const std::filesystem::path& path);
     void setListener (int value);
 

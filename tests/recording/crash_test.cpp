@@ -65,7 +65,7 @@ FileFrames framesOf (const rectest::WavContent& w, std::size_t frames)
 }
 } // namespace
 
-TEST (Crash, KilledWhileRecordingLosesAtMostTheLastSecond)
+TEST (RecorderCrash, KilledWhileRecordingLosesAtMostTheLastSecond)
 {
     // Moments after the start: some while the first file is being created, most well into a run
     // of recordings.
