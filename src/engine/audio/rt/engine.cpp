@@ -652,7 +652,7 @@ void Engine::renderBlock (float* out, int n) noexcept
     }
     if (output != nullptr && ! output->ring.write (out, (size_t) n * 2))
         output->droppedFrames.fetch_add ((std::uint64_t) n, std::memory_order_relaxed);
-    if (micFeed != nullptr && micFeed->capture != nullptr && pauseState != 2)
+    if (micFeed != nullptr && micFeed->capture != nullptr)
     {
         auto& f = *micFeed;
         f.owed += (double) n * f.capture->rate() / (double) rate;
