@@ -22,7 +22,7 @@ int nextPow2 (int v)
 
 // Two state-variable stages in a row over n samples, left and right side by side in one vector,
 // the state held in registers for the run.
-void runStereo (SvfLowPass& first, SvfLowPass& second, float* l, float* r, int n) noexcept
+TRAXELO_HOT void runStereo (SvfLowPass& first, SvfLowPass& second, float* l, float* r, int n) noexcept
 {
 #if defined(__SSE2__)
     __m128 s1a = _mm_setr_ps (first.ic1[0], first.ic1[1], 0, 0), s2a = _mm_setr_ps (first.ic2[0], first.ic2[1], 0, 0);
@@ -139,7 +139,7 @@ void FlangerFx::configure (float base, float sweep, float fb, float m) noexcept
     mix = std::clamp (m, 0.0f, 1.0f);
 }
 
-void FlangerFx::process (float* l, float* r, int n) noexcept
+TRAXELO_HOT void FlangerFx::process (float* l, float* r, int n) noexcept
 {
     float* bl = buffer[0].data();
     float* br = buffer[1].data();
@@ -219,7 +219,7 @@ double EchoFx::tailSeconds() const noexcept
     return std::min (60.0, delaySec * (std::log (1e-5) / std::log (d) + 1.0) + 0.01);
 }
 
-void EchoFx::process (float* l, float* r, int n) noexcept
+TRAXELO_HOT void EchoFx::process (float* l, float* r, int n) noexcept
 {
     float* bl = buffer[0].data();
     float* br = buffer[1].data();
@@ -357,7 +357,7 @@ void ReverbFx::reset() noexcept
         for (auto& a : side) { std::fill (a.buffer.begin(), a.buffer.end(), 0.0f); a.index = 0; }
 }
 
-void ReverbFx::process (float* l, float* r, int n) noexcept
+TRAXELO_HOT void ReverbFx::process (float* l, float* r, int n) noexcept
 {
     if (silent())
         return;

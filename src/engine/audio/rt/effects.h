@@ -5,6 +5,13 @@
 #include <memory>
 #include <vector>
 
+// Hot loops get a second copy built for x86-64-v3 (AVX2, FMA), chosen when the process starts.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__SANITIZE_ADDRESS__)
+#define TRAXELO_HOT __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+#else
+#define TRAXELO_HOT
+#endif
+
 namespace engine::audio::rt
 {
 // One-pole smoothing toward a target; per-sample step. The distance to the target is what

@@ -40,6 +40,39 @@ inline float cubic (float y0, float y1, float y2, float y3, float f) noexcept
 #if defined(__x86_64__)
 // The stereo kernel on processors with AVX2 and FMA: the four neighbour frames are one 8-float
 // load and the weights one 8-lane polynomial.
+struct AvxWeights { __m256 c3, c2, c1, c0; };
+
+// One output frame from the four neighbours at 32.32 position `at`: L R in the low lanes.
+__attribute__ ((target ("avx2,fma"), always_inline)) inline __m128 avxFrame (const float* src, std::uint64_t at, const AvxWeights& k) noexcept
+{
+    const auto i = (std::int64_t) (at >> 32);
+    const __m256 f = _mm256_set1_ps ((float) (std::uint32_t) at * (1.0f / 4294967296.0f));
+    const __m256 w = _mm256_fmadd_ps (_mm256_fmadd_ps (_mm256_fmadd_ps (k.c3, f, k.c2), f, k.c1), f, k.c0);
+    const __m256 x = _mm256_mul_ps (_mm256_loadu_ps (src + (i - 1) * 2), w);
+    const __m128 sum = _mm_add_ps (_mm256_castps256_ps128 (x), _mm256_extractf128_ps (x, 1));
+    return _mm_add_ps (sum, _mm_movehl_ps (sum, sum));
+}
+
+// Two output frames at once: one polynomial gives both frames' weights, one store writes both.
+__attribute__ ((target ("avx2,fma"), always_inline)) inline __m128 avxPair (const float* src, std::uint64_t a, std::uint64_t b) noexcept
+{
+    const __m256 c3 = _mm256_setr_ps (-0.5f, 1.5f, -1.5f, 0.5f, -0.5f, 1.5f, -1.5f, 0.5f);
+    const __m256 c2 = _mm256_setr_ps (1.0f, -2.5f, 2.0f, -0.5f, 1.0f, -2.5f, 2.0f, -0.5f);
+    const __m256 c1 = _mm256_setr_ps (-0.5f, 0.0f, 0.5f, 0.0f, -0.5f, 0.0f, 0.5f, 0.0f);
+    const __m256 c0 = _mm256_setr_ps (0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+    const __m256i spreadA = _mm256_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3);
+    const __m256i spreadB = _mm256_setr_epi32 (4, 4, 5, 5, 6, 6, 7, 7);
+    constexpr float scale = 1.0f / 4294967296.0f;
+    const __m256 f = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_set1_ps ((float) (std::uint32_t) a * scale)),
+                                           _mm_set1_ps ((float) (std::uint32_t) b * scale), 1);
+    const __m256 w = _mm256_fmadd_ps (_mm256_fmadd_ps (_mm256_fmadd_ps (c3, f, c2), f, c1), f, c0);
+    const __m256 xa = _mm256_mul_ps (_mm256_loadu_ps (src + ((std::int64_t) (a >> 32) - 1) * 2), _mm256_permutevar8x32_ps (w, spreadA));
+    const __m256 xb = _mm256_mul_ps (_mm256_loadu_ps (src + ((std::int64_t) (b >> 32) - 1) * 2), _mm256_permutevar8x32_ps (w, spreadB));
+    const __m128 sa = _mm_add_ps (_mm256_castps256_ps128 (xa), _mm256_extractf128_ps (xa, 1));
+    const __m128 sb = _mm_add_ps (_mm256_castps256_ps128 (xb), _mm256_extractf128_ps (xb, 1));
+    return _mm_add_ps (_mm_movelh_ps (sa, sb), _mm_movehl_ps (sb, sa));   // La Ra Lb Rb
+}
+
 __attribute__ ((target ("avx2,fma"))) void interpolateStereoAvx2 (const float* src, double pos, double step, int n, const Sink& to) noexcept
 {
     constexpr double one = 4294967296.0;
@@ -52,18 +85,23 @@ __attribute__ ((target ("avx2,fma"))) void interpolateStereoAvx2 (const float* s
     const __m256 c0 = _mm256_setr_ps (0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f);
     const __m128 gains = _mm_setr_ps (to.gl, to.gr, 0.0f, 0.0f);
     const __m128 zero = _mm_setzero_ps();
-    for (int j = 0; j < n; ++j, fx += stepFx)
+    float* __restrict out = to.out;       // held in a register: the stores cannot reach `to`
+    const AvxWeights k { c3, c2, c1, c0 };
+    const __m128 gains2 = _mm_setr_ps (to.gl, to.gr, to.gl, to.gr);
+    int j = 0;
+    if (to.accumulate)
     {
-        const auto i = (std::int64_t) (fx >> 32);
-        const __m256 f = _mm256_set1_ps ((float) (std::uint32_t) fx * fracScale);
-        const __m256 w = _mm256_fmadd_ps (_mm256_fmadd_ps (_mm256_fmadd_ps (c3, f, c2), f, c1), f, c0);
-        const __m256 x = _mm256_mul_ps (_mm256_loadu_ps (src + (i - 1) * 2), w);
-        __m128 sum = _mm_add_ps (_mm256_castps256_ps128 (x), _mm256_extractf128_ps (x, 1));
-        sum = _mm_add_ps (sum, _mm_movehl_ps (sum, sum));      // L R . .
-        float* o = to.out + 2 * j;
-        if (to.accumulate)
-            sum = _mm_fmadd_ps (sum, gains, _mm_loadl_pi (zero, (const __m64*) o));
-        _mm_storel_pi ((__m64*) o, sum);
+        for (; j + 2 <= n; j += 2, fx += 2 * stepFx)
+            _mm_storeu_ps (out + 2 * j, _mm_fmadd_ps (avxPair (src, fx, fx + stepFx), gains2, _mm_loadu_ps (out + 2 * j)));
+        for (; j < n; ++j, fx += stepFx)
+            _mm_storel_pi ((__m64*) (out + 2 * j), _mm_fmadd_ps (avxFrame (src, fx, k), gains, _mm_loadl_pi (zero, (const __m64*) (out + 2 * j))));
+    }
+    else
+    {
+        for (; j + 2 <= n; j += 2, fx += 2 * stepFx)
+            _mm_storeu_ps (out + 2 * j, avxPair (src, fx, fx + stepFx));
+        for (; j < n; ++j, fx += stepFx)
+            _mm_storel_pi ((__m64*) (out + 2 * j), avxFrame (src, fx, k));
     }
 }
 
@@ -171,7 +209,8 @@ Engine::Engine() : queue (1 << 14)
     for (auto& b : buses)
     {
         b.l = std::make_unique<float[]> (maxBlock);
-        b.mix = std::make_unique<float[]> (maxBlock * 2);
+        b.mix = std::make_unique<float[]> (maxBlock * 2);       // zero between blocks
+        std::fill (b.mix.get(), b.mix.get() + maxBlock * 2, 0.0f);
         b.r = std::make_unique<float[]> (maxBlock);
     }
     tmpL = std::make_unique<float[]> (maxBlock * 2);     // a voice's mix while it changes group
@@ -733,10 +772,7 @@ void Engine::renderBlock (float* out, int n) noexcept
     else
     {
         for (auto& b : buses)
-        {
-            std::memset (b.mix.get(), 0, sizeof (float) * 2 * (size_t) n);
             b.hasInput = false;
-        }
         for (auto& v : voices)
             if (v.assigned && v.source != nullptr && (v.playing || v.tailActive))
                 renderVoice (v, n);
@@ -747,16 +783,22 @@ void Engine::renderBlock (float* out, int n) noexcept
             float* r = b.r.get();
             if (! b.hasInput)
             {
-                std::memset (l, 0, sizeof (float) * (size_t) n);
-                std::memset (r, 0, sizeof (float) * (size_t) n);
+                // Only a bus that is summed or still ringing reads its sides.
+                const bool used = b.active || &b == &bus (Group::main) || &b == &bus (Group::master);
+                if (used)
+                {
+                    std::memset (l, 0, sizeof (float) * (size_t) n);
+                    std::memset (r, 0, sizeof (float) * (size_t) n);
+                }
                 continue;
             }
-            const float* m = b.mix.get();
+            float* m = b.mix.get();
             for (int j = 0; j < n; ++j)
             {
                 l[j] = m[2 * j];
                 r[j] = m[2 * j + 1];
             }
+            std::memset (m, 0, sizeof (float) * 2 * (size_t) n);   // ready for the next block
         }
         processGroups (n);
         const float* ml = bus (Group::master).l.get();
