@@ -39,7 +39,7 @@ void setCounters (benchmark::State& state, std::int64_t frames)
     state.counters["ns_per_frame"] = benchmark::Counter ((double) frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     // Audio seconds per CPU second, and the share of one core that real-time play would take.
     state.counters["realtime_factor"] = benchmark::Counter (seconds, benchmark::Counter::kIsRate);
-    state.counters["core_percent_live"] = benchmark::Counter (100.0 / seconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["core_percent_live"] = benchmark::Counter (seconds / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The main screen at full load.
