@@ -63,7 +63,9 @@ void PresetScr::start()
     s.setInt (key::preset, Preset);
     LoadPreset (Preset);
     pause = false;
-    followPause();
+    // The clock outlives screens: take it over in a known state.
+    loopClock().setPaused (pause);
+    clockPaused = pause;
 }
 
 void PresetScr::onPress (bool pressed)

@@ -17,19 +17,26 @@ namespace
 struct RowState
 {
     bool playing = false;
-    const audio::Clip* clip = nullptr;
+    std::uint32_t seed = 0;         // of the voice's clip; 0 without one
+    std::int64_t frames = 0;
     bool operator== (const RowState&) const = default;
 };
 using Snapshot = std::array<RowState, 6>;
+using Seeds = std::map<const audio::Clip*, std::uint32_t>;
 
-Snapshot snapshot (Instrument& in)
+Snapshot snapshot (Instrument& in, const Seeds& seeds)
 {
     Snapshot s;
     for (int r = 0; r < 6; ++r)
     {
         auto& row = in.row ((char) ('A' + r));
-        s[(std::size_t) r].playing = row.isPlaying;
-        s[(std::size_t) r].clip = in.voice (std::string (1, (char) ('A' + r))).clip().get();
+        auto& st = s[(std::size_t) r];
+        st.playing = row.isPlaying;
+        if (const auto& clip = in.voice (std::string (1, (char) ('A' + r))).clip())
+        {
+            st.seed = seeds.at (clip.get());
+            st.frames = clip->frames();
+        }
     }
     return s;
 }
@@ -42,17 +49,17 @@ struct Rendered
     std::vector<float> heard;
     std::vector<Instrument::Span> spans;
     std::vector<Snapshot> states;                 // per span
-    std::map<const audio::Clip*, std::uint32_t> seeds;
 };
 
 Rendered perform (const Script& script, int frames)
 {
     Rendered out;
     Instrument in;
+    Seeds seeds;
     for (int p = 0; p < 8; ++p)
         for (int r = 0; r < 6; ++r)
             for (int l = 0; l < 4; ++l)
-                out.seeds[in.bank().loopsOf (p)[(std::size_t) (r * 4 + l)].get()] = loopSeed (p, r, l);
+                seeds[in.bank().loopsOf (p)[(std::size_t) (r * 4 + l)].get()] = loopSeed (p, r, l);
     for (int f = 0; f < frames; ++f)
     {
         auto [first, last] = script.equal_range (f);
@@ -67,7 +74,7 @@ Rendered perform (const Script& script, int frames)
                 in.press (what);
         }
         in.frame();
-        out.states.push_back (snapshot (in));
+        out.states.push_back (snapshot (in, seeds));
     }
     out.heard = in.heard();
     out.spans = in.spans();
@@ -100,13 +107,13 @@ Match compare (const Rendered& r, int fromSpan, int shiftRow = -1, int shift = 0
             for (int row = 0; row < 6; ++row)
             {
                 const auto& st = r.states[i][(std::size_t) row];
-                if (! st.playing || st.clip == nullptr)
+                if (! st.playing || st.seed == 0)
                     continue;
-                const std::int64_t frames = st.clip->frames();
+                const std::int64_t frames = st.frames;
                 std::int64_t p = (pos + (row == shiftRow ? shift : 0)) % frames;
                 if (p < 0)
                     p += frames;
-                m += noise (r.seeds.at (st.clip), p);
+                m += noise (st.seed, p);
             }
             model.push_back (m);
             heard.push_back (r.heard[(std::size_t) (2 * (s.first + k))]);
@@ -158,12 +165,14 @@ TEST (LockStep, RowsStartedLateSoundExactlyAsRowsStartedTogether)
     const auto a = perform (late, 420);
     const auto b = perform (together, 420);
     ASSERT_EQ (a.heard.size(), b.heard.size());
-    // From the span after the last start on, the two are the same, sample for sample.
+    // From the span after the last start on, the two are the same, sample for sample: equal up
+    // to the rounding of a float sum taken in another voice order (the mixer's voice slots are
+    // reused in any order), far below one step of the 16-bit output.
     const auto from = (std::size_t) (2 * a.spans[302].first);
-    std::size_t differ = 0;
+    double worst = 0.0;
     for (std::size_t n = from; n < a.heard.size(); ++n)
-        differ += a.heard[n] != b.heard[n] ? 1 : 0;
-    EXPECT_EQ (differ, 0u);
+        worst = std::max (worst, (double) std::abs (a.heard[n] - b.heard[n]));
+    EXPECT_LT (worst, 1.0e-6);
     EXPECT_GT (a.heard.size() - from, 44100u);
     // Before the last start they differ (F is missing in the late one).
     EXPECT_NE (a.heard[(std::size_t) (2 * a.spans[250].first)], b.heard[(std::size_t) (2 * b.spans[250].first)]);

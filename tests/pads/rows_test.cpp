@@ -78,7 +78,9 @@ TEST (Rows, PressesBetweenFixedSteps)
 TEST (Rows, EveryPadStartsOffAndShowsItsOffTexture)
 {
     Instrument in;
+    in.frame();
     in.settings().setInt ("C2", 1);     // a state left from an earlier run is not restored
+    in.engine().loadScreen (1);
     in.frame();
     for (int r = 0; r < 6; ++r)
         for (int l = 0; l < 4; ++l)
