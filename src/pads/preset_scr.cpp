@@ -82,9 +82,6 @@ void PresetScr::presser()
 
 void PresetScr::LoadPreset (int pr)
 {
-    // The clock's reset and every restarted row reach the audio at the same frame.
-    engine::audio::CommandBatch batch;
-
     calls_out::buttonClick ("bPreset");
     ResetName();
 
@@ -95,6 +92,10 @@ void PresetScr::LoadPreset (int pr)
         Clip_loops = &loopsOf (pr);
         Clip_shots = &shotsOf (pr);
     }
+
+    // From here on every change reaches the audio at the same frame: the new clips, the clock's
+    // length and reset, and the restarted rows. (Loading the files above stays outside.)
+    engine::audio::CommandBatch batch;
 
     calls_out::pianoToFirstSet (ChangePianoPreset);
 

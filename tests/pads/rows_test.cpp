@@ -188,3 +188,37 @@ TEST (Rows, SetOffPrefsClearsThePad)
     in.frame();
     EXPECT_FALSE (in.row ('A').isPlaying);   // the row never saw the press
 }
+
+TEST (Rows, APadWithoutAClipClearsItsStartRequestAndShowsNoProgress)
+{
+    Options o;
+    o.editTables = [] (pads::PresetScr& bank) {
+        bank.loopsOf (0)[4] = nullptr;      // B1
+        bank.loopsOf (1)[0] = nullptr;      // A1 of preset 1: the cycle cannot be measured
+    };
+    Instrument in (o);
+    in.frame();
+    in.press ("B1");
+    in.fixedSteps (1);
+    auto& row = in.row ('B');
+    EXPECT_TRUE (row.isPlaying);
+    EXPECT_FALSE (row.toStart);
+    EXPECT_EQ (in.voice ("B").clip(), nullptr);
+    EXPECT_EQ (in.obj ("B1").getComponent<ui::TextureWidget>()->texture(), in.padOn);
+    EXPECT_FALSE (in.obj ("B1").child (0)->activeSelf());
+    in.frame();
+    EXPECT_FALSE (in.voice ("B").isPlaying());
+
+    // Another pad of the row still plays.
+    in.press ("B2");
+    in.frame();
+    EXPECT_TRUE (in.voice ("B").isPlaying());
+    EXPECT_TRUE (in.obj ("B2").child (0)->activeSelf());
+
+    // Without loop 1 of row 0 the cycle has no length; rows still start, each wrapping at its
+    // own clip's length.
+    in.press ("PresetButton");
+    in.frame();
+    EXPECT_EQ (in.bank().T, 0.0f);
+    EXPECT_TRUE (in.voice ("B").isPlaying());
+}
