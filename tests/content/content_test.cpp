@@ -133,3 +133,153 @@ TEST (Demos, TheListNamesAtLeastThreeTracksOfThirtyToNinetySeconds)
         EXPECT_LT (checks::peakDb (a), kPeakLimitDb);
     }
 }
+
+namespace
+{
+struct PngSize
+{
+    bool ok = false;
+    unsigned w = 0, h = 0;
+};
+// Reads the signature and the IHDR chunk of a PNG file.
+PngSize pngSize (const fs::path& file)
+{
+    std::ifstream in (file, std::ios::binary);
+    unsigned char b[24] {};
+    if (!in.read (reinterpret_cast<char*> (b), 24)) return {};
+    const unsigned char sig[8] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
+    if (!std::equal (sig, sig + 8, b) || std::string (reinterpret_cast<char*> (b + 12), 4) != "IHDR") return {};
+    auto be = [&] (int at) { return unsigned (b[at]) << 24 | unsigned (b[at + 1]) << 16 | unsigned (b[at + 2]) << 8 | unsigned (b[at + 3]); };
+    return { true, be (16), be (20) };
+}
+
+// Texture names the screens look up, in both themes. Names with a trailing blank keep it.
+const std::vector<std::string>& requiredTextures()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n = {
+            "knob no spin ", "knob", "knob pointer", "lights on", "lights on green", "Touch", "Touch green", "indic ", "indic green",
+            "icon-up", "icon-file", "icon-folder", "File icon off@2x", "Oval 90@3x", "OvalGray 90@3x", "theme off", "scroll ",
+            "scroll side", "scroll wite", "fade", "logo-cyrcle", "sv-fb", "sv-twitter", "sv-soundcloud", "sv-youtube", "sv-instagram",
+            "oneshot on", "oneshot off", "slider track", "slider back", "slider thumb", "vslider track", "vslider fill", "vslider thumb",
+            "tab on", "tab off", "fx button on", "fx button off", "key black on", "key black off", "background main", "xy pad",
+            "effects panel", "play", "stop", "delete", "pause overlay", "message", "dialog", "file entry", "tutorial overlay",
+            "hint panel", "spectrum frame", "panel", "cell", "bar fill", "bar back", "preset button", "reset button", "pause button",
+            "theme button", "follow us", "piano preset" };
+        for (char row : std::string ("ABCDEF"))
+            for (const char* s : { " on", " off" }) n.push_back (std::string ("pad ") + row + s);
+        for (const char* k : { "left", "middle", "right" })
+            for (const char* s : { " on", " off" }) n.push_back (std::string ("key white ") + k + s);
+        for (const char* b : { "tool piano", "tool shots", "tool volume", "tool pitch", "tool pan", "fx toggle", "lowpass", "spin", "sync",
+                               "record", "recordings", "tutorial", "key help", "mic pad", "sampler pad", "track pad", "mute", "center",
+                               "filter", "flanger", "echo" })
+            for (const char* s : { " on", " off" }) n.push_back (std::string (b) + s);
+        return n;
+    }();
+    return names;
+}
+
+std::vector<std::string> fileNames (const fs::path& dir)
+{
+    std::vector<std::string> out;
+    if (fs::is_directory (dir))
+        for (auto& e : fs::directory_iterator (dir)) out.push_back (e.path().filename().string());
+    std::sort (out.begin(), out.end());
+    return out;
+}
+} // namespace
+
+TEST (Art, EveryTextureTheScreensNeedExistsInBothThemes)
+{
+    for (const char* theme : { "orange", "green" })
+        for (const std::string& name : requiredTextures())
+        {
+            SCOPED_TRACE (std::string (theme) + " \"" + name + "\"");
+            PngSize p = pngSize (assets() / "textures" / theme / (name + ".png"));
+            EXPECT_TRUE (p.ok) << "missing or not a PNG";
+            EXPECT_GT (p.w, 0u);
+            EXPECT_GT (p.h, 0u);
+        }
+    // Both themes hold the same set of names, so a lookup that works in one works in the other.
+    EXPECT_EQ (fileNames (assets() / "textures" / "orange"), fileNames (assets() / "textures" / "green"));
+}
+
+TEST (Art, AtlasesNameTheirSpritesInsideTheImage)
+{
+    struct Atlas { fs::path json; std::vector<std::string> names; };
+    const std::vector<std::string> follow = { "fade", "logo-cyrcle", "sv-fb", "sv-twitter", "sv-soundcloud", "sv-youtube", "sv-instagram" };
+    const Atlas atlases[] = {
+        { assets() / "atlases" / "UI.json", { "knob no spin ", "lights on", "lights on green", "Touch", "Touch green", "indic ", "indic green",
+                                              "icon-up", "icon-file", "icon-folder", "File icon off@2x", "Oval 90@3x", "OvalGray 90@3x",
+                                              "theme off", "scroll ", "scroll side", "scroll wite" } },
+        { assets() / "atlases" / "FollowUs.json", follow },
+        { assets() / "resources" / "FollowUs" / "FollowUs.json", follow },
+    };
+    for (const Atlas& a : atlases)
+    {
+        SCOPED_TRACE (a.json.string());
+        nlohmann::json j = readJson (a.json);
+        ASSERT_TRUE (j.is_object());
+        PngSize img = pngSize (fs::path (a.json).replace_extension (".png"));
+        ASSERT_TRUE (img.ok);
+        for (const std::string& n : a.names) EXPECT_TRUE (j.contains (n)) << "no sprite \"" << n << "\"";
+        for (auto& [name, r] : j.items())
+        {
+            SCOPED_TRACE (name);
+            const int x = r["x"], y = r["y"], w = r["w"], h = r["h"];
+            EXPECT_GE (x, 0);
+            EXPECT_GE (y, 0);
+            EXPECT_GT (w, 0);
+            EXPECT_GT (h, 0);
+            EXPECT_LE (unsigned (x + w), img.w);
+            EXPECT_LE (unsigned (y + h), img.h);
+        }
+    }
+}
+
+TEST (Art, ThemeResourceFoldersPairUpByPosition)
+{
+    // The theme switcher pairs the textures of a folder with its widgets by position, so the
+    // orange (1) and green (3) folders must hold the same names in the same order.
+    for (const char* set : { "Bkg", "RightPanel", "Clock", "FX" })
+    {
+        SCOPED_TRACE (set);
+        auto orange = fileNames (assets() / "resources" / (std::string (set) + "1"));
+        auto green = fileNames (assets() / "resources" / (std::string (set) + "3"));
+        EXPECT_FALSE (orange.empty());
+        EXPECT_EQ (orange, green);
+        for (auto& f : orange) EXPECT_TRUE (pngSize (assets() / "resources" / (std::string (set) + "1") / f).ok) << f;
+    }
+    for (const char* box : { "checkbox_true.png", "checkbox_false.png" })
+    {
+        PngSize p = pngSize (assets() / "resources" / "Image" / box);
+        EXPECT_TRUE (p.ok) << box;
+        EXPECT_EQ (p.w, 200u);
+        EXPECT_EQ (p.h, 200u);
+    }
+}
+
+TEST (Languages, EveryTableHasTheKeysOfTheEnglishOne)
+{
+    nlohmann::json en = readJson (assets() / "lang" / "EN.json");
+    ASSERT_TRUE (en.is_object());
+    EXPECT_TRUE (en.contains ("presetWord"));
+    for (int k = 0; k < 8; ++k)
+    {
+        const std::string key = "preset" + std::to_string (k);
+        ASSERT_TRUE (en.contains (key)) << key;
+        EXPECT_EQ (en[key], readJson (assets() / "presets" / std::to_string (k) / "preset.json")["name"]) << key;
+    }
+    for (const char* code : { "EN", "RU", "DE", "FR", "SP", "IT", "PO", "CN", "JP" })
+    {
+        SCOPED_TRACE (code);
+        nlohmann::json t = readJson (assets() / "lang" / (std::string (code) + ".json"));
+        ASSERT_TRUE (t.is_object());
+        for (auto& [k, v] : en.items()) EXPECT_TRUE (t.contains (k)) << "lacks " << k;
+        for (auto& [k, v] : t.items())
+        {
+            EXPECT_TRUE (en.contains (k)) << "extra key " << k;
+            EXPECT_TRUE (v.is_string() && !v.get<std::string>().empty()) << k;
+        }
+    }
+}

@@ -1,0 +1,565 @@
+// The renderer: textures and atlases, the canvas the widgets draw on, the widget tree walk in
+// depth order, and PNG screenshots.
+#include "engine/ui/render.h"
+
+#include "engine/core/log.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace engine::ui
+{
+// ---- textures and atlases --------------------------------------------------------------------
+
+Texture::Texture (std::string name, std::shared_ptr<Pixels> pixels) : texName (std::move (name)), px (std::move (pixels)) {}
+Texture::~Texture() = default;
+int Texture::width() const noexcept { return px ? px->image.getWidth() : 0; }
+int Texture::height() const noexcept { return px ? px->image.getHeight() : 0; }
+
+std::shared_ptr<Texture> Texture::solid (std::string name, int width, int height, Colour colour)
+{
+    auto p = std::make_shared<Pixels>();
+    p->image = juce::Image (juce::Image::ARGB, std::max (1, width), std::max (1, height), true);
+    p->image.clear (p->image.getBounds(), toJuce (colour));
+    return std::make_shared<Texture> (std::move (name), std::move (p));
+}
+
+Atlas::Atlas (std::string name, std::shared_ptr<Texture> texture, std::vector<Sprite> sprites)
+    : atlasName (std::move (name)), tex (std::move (texture)), list (std::move (sprites))
+{
+    std::sort (list.begin(), list.end(), [] (const Sprite& a, const Sprite& b) { return a.name < b.name; });
+}
+
+const Atlas::Sprite* Atlas::find (std::string_view sprite) const noexcept
+{
+    auto it = std::lower_bound (list.begin(), list.end(), sprite, [] (const Sprite& s, std::string_view n) { return s.name < n; });
+    return it != list.end() && it->name == sprite ? &*it : nullptr;
+}
+
+namespace detail
+{
+std::shared_ptr<Atlas> readAtlas (Engine&, const std::filesystem::path& file)
+{
+    try
+    {
+        std::ifstream in (file);
+        const auto j = nlohmann::json::parse (in);
+        std::filesystem::path image = file;
+        image.replace_extension (".png");
+        if (j.contains ("image"))
+            image = file.parent_path() / j.at ("image").get<std::string>();
+        auto img = juce::ImageFileFormat::loadFrom (juce::File (image.string()));
+        if (! img.isValid())
+        {
+            log().warning ("the atlas " + file.string() + " has no readable image " + image.string());
+            return nullptr;
+        }
+        auto px = std::make_shared<Texture::Pixels>();
+        px->image = img.convertedToFormat (juce::Image::ARGB);
+        auto tex = std::make_shared<Texture> (image.stem().string(), std::move (px));
+        std::vector<Atlas::Sprite> sprites;
+        auto readOne = [&] (const std::string& name, const nlohmann::json& s) {
+            Atlas::Sprite sp;
+            sp.name = name;
+            sp.x = s.value ("x", 0);
+            sp.y = s.value ("y", 0);
+            sp.width = s.contains ("w") ? s.value ("w", 0) : s.value ("width", 0);
+            sp.height = s.contains ("h") ? s.value ("h", 0) : s.value ("height", 0);
+            if (s.contains ("border") && s.at ("border").is_array() && s.at ("border").size() == 4)
+            {
+                // [left, bottom, right, top]
+                sp.borderLeft = s.at ("border")[0].get<int>();
+                sp.borderBottom = s.at ("border")[1].get<int>();
+                sp.borderRight = s.at ("border")[2].get<int>();
+                sp.borderTop = s.at ("border")[3].get<int>();
+            }
+            sprites.push_back (sp);
+        };
+        const auto& list = j.contains ("sprites") ? j.at ("sprites") : j;
+        if (list.is_array())
+        {
+            for (auto& s : list)
+                readOne (s.value ("name", std::string()), s);
+        }
+        else if (list.is_object())
+        {
+            for (auto it = list.begin(); it != list.end(); ++it)
+                if (it.value().is_object())
+                    readOne (it.key(), it.value());
+        }
+        return std::make_shared<Atlas> (file.stem().string(), std::move (tex), std::move (sprites));
+    }
+    catch (const std::exception& e)
+    {
+        log().warning ("cannot read the atlas " + file.string() + ": " + e.what());
+        return nullptr;
+    }
+}
+} // namespace detail
+
+// ---- tinting ---------------------------------------------------------------------------------
+
+juce::Image tinted (const juce::Image& img, juce::Rectangle<int> src, Colour tint)
+{
+    struct Key
+    {
+        const void* data;
+        int x, y, w, h;
+        std::uint32_t rgb;
+        bool operator< (const Key& o) const noexcept
+        {
+            return std::tie (data, x, y, w, h, rgb) < std::tie (o.data, o.x, o.y, o.w, o.h, o.rgb);
+        }
+    };
+    struct Entry
+    {
+        juce::Image image;
+        std::uint64_t used;
+    };
+    static std::map<Key, Entry> cache;
+    static std::uint64_t clock = 0;
+    auto u8 = [] (float v) { return static_cast<std::uint32_t> (std::lround (std::clamp (v, 0.0f, 1.0f) * 255.0f)); };
+    const std::uint32_t rgb = (u8 (tint.r) << 16) | (u8 (tint.g) << 8) | u8 (tint.b);
+    const Key key { img.getPixelData(), src.getX(), src.getY(), src.getWidth(), src.getHeight(), rgb };
+    if (auto it = cache.find (key); it != cache.end())
+    {
+        it->second.used = ++clock;
+        return it->second.image;
+    }
+    juce::Image out (juce::Image::ARGB, std::max (1, src.getWidth()), std::max (1, src.getHeight()), true);
+    {
+        juce::Image source = img;
+        const juce::Image::BitmapData in (source, src.getX(), src.getY(), src.getWidth(), src.getHeight(), juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData o (out, juce::Image::BitmapData::writeOnly);
+        const float tr = static_cast<float> ((rgb >> 16) & 255) / 255.0f, tg = static_cast<float> ((rgb >> 8) & 255) / 255.0f,
+                    tb = static_cast<float> (rgb & 255) / 255.0f;
+        for (int y = 0; y < src.getHeight(); ++y)
+            for (int x = 0; x < src.getWidth(); ++x)
+            {
+                const auto c = in.getPixelColour (x, y);
+                o.setPixelColour (x, y, juce::Colour::fromFloatRGBA (c.getFloatRed() * tr, c.getFloatGreen() * tg, c.getFloatBlue() * tb, c.getFloatAlpha()));
+            }
+    }
+    if (cache.size() >= 512)
+    {
+        auto oldest = std::min_element (cache.begin(), cache.end(), [] (auto& a, auto& b) { return a.second.used < b.second.used; });
+        cache.erase (oldest);
+    }
+    cache.emplace (key, Entry { out, ++clock });
+    return out;
+}
+
+// ---- the canvas ------------------------------------------------------------------------------
+
+namespace
+{
+bool isWhite (Colour c) noexcept { return c.r >= 0.999f && c.g >= 0.999f && c.b >= 0.999f; }
+} // namespace
+
+void Canvas::image (const juce::Image& img, juce::Rectangle<int> src, const Bounds& dst, Colour tint)
+{
+    if (! img.isValid() || src.isEmpty() || dst.width() <= 0.0f || dst.height() <= 0.0f || tint.a <= 0.0f)
+        return;
+    juce::Image piece = isWhite (tint) ? img.getClippedImage (src) : tinted (img, src, tint);
+    // Source pixels (y down) -> the local box (y up) -> screen.
+    const detail::Affine srcToLocal { dst.width() / static_cast<float> (src.getWidth()), 0, 0,
+                                      -dst.height() / static_cast<float> (src.getHeight()), dst.xMin, dst.yMax };
+    const detail::Affine m = map.then (srcToLocal);
+    gfx.setOpacity (std::clamp (tint.a, 0.0f, 1.0f));
+    gfx.drawImageTransformed (piece, { m.a, m.c, m.tx, m.b, m.d, m.ty }, false);
+}
+
+void Canvas::sliced (const juce::Image& img, juce::Rectangle<int> src, int l, int b, int r, int t, float borderUnits,
+                     const Bounds& dst, Colour tint)
+{
+    if (l + r <= 0 && b + t <= 0)
+    {
+        image (img, src, dst, tint);
+        return;
+    }
+    float ul = static_cast<float> (l) * borderUnits, ur = static_cast<float> (r) * borderUnits;
+    float ub = static_cast<float> (b) * borderUnits, ut = static_cast<float> (t) * borderUnits;
+    // Borders larger than the box shrink together.
+    if (ul + ur > dst.width() && ul + ur > 0.0f)
+    {
+        const float k = dst.width() / (ul + ur);
+        ul *= k;
+        ur *= k;
+    }
+    if (ub + ut > dst.height() && ub + ut > 0.0f)
+    {
+        const float k = dst.height() / (ub + ut);
+        ub *= k;
+        ut *= k;
+    }
+    const int sx[4] = { src.getX(), src.getX() + l, src.getRight() - r, src.getRight() };
+    const int sy[4] = { src.getY(), src.getY() + t, src.getBottom() - b, src.getBottom() };  // y down: top first
+    const float dx[4] = { dst.xMin, dst.xMin + ul, dst.xMax - ur, dst.xMax };
+    const float dy[4] = { dst.yMax, dst.yMax - ut, dst.yMin + ub, dst.yMin };                 // y up: top first
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+        {
+            const juce::Rectangle<int> s { sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row] };
+            const Bounds d { dx[col], dy[row + 1], dx[col + 1], dy[row] };
+            if (s.getWidth() > 0 && s.getHeight() > 0 && d.width() > 0.01f && d.height() > 0.01f)
+                image (img, s, d, tint);
+        }
+}
+
+juce::Path Canvas::boxPath (const Bounds& box) const
+{
+    juce::Path p;
+    const Vec2 a = map.apply ({ box.xMin, box.yMin }), b = map.apply ({ box.xMax, box.yMin });
+    const Vec2 c = map.apply ({ box.xMax, box.yMax }), d = map.apply ({ box.xMin, box.yMax });
+    p.startNewSubPath (a.x, a.y);
+    p.lineTo (b.x, b.y);
+    p.lineTo (c.x, c.y);
+    p.lineTo (d.x, d.y);
+    p.closeSubPath();
+    return p;
+}
+
+// ---- widget drawing --------------------------------------------------------------------------
+
+namespace
+{
+Bounds regionOf (const Bounds& b, const Bounds& r) noexcept
+{
+    return { b.xMin + b.width() * r.xMin, b.yMin + b.height() * r.yMin, b.xMin + b.width() * r.xMax, b.yMin + b.height() * r.yMax };
+}
+
+// The part of a source rectangle (y down) that a draw region (fractions, y up) shows.
+juce::Rectangle<int> cropSource (juce::Rectangle<int> s, const Bounds& r) noexcept
+{
+    const auto fx = [&] (float f) { return s.getX() + static_cast<int> (std::lround (static_cast<float> (s.getWidth()) * f)); };
+    const auto fy = [&] (float f) { return s.getBottom() - static_cast<int> (std::lround (static_cast<float> (s.getHeight()) * f)); };
+    const int x0 = fx (r.xMin), x1 = fx (r.xMax), y0 = fy (r.yMax), y1 = fy (r.yMin);
+    return { x0, y0, std::max (0, x1 - x0), std::max (0, y1 - y0) };
+}
+
+bool fullRegion (const Bounds& r) noexcept { return r.xMin <= 0.0f && r.yMin <= 0.0f && r.xMax >= 1.0f && r.yMax >= 1.0f; }
+} // namespace
+
+void TextureWidget::draw (Canvas& canvas, Colour c) const
+{
+    if (! tex || tex->width() == 0)
+        return;
+    const auto& img = tex->pixels().image;
+    const Bounds box = regionOf (localBounds(), drawRegion);
+    if (borderLeft + borderRight + borderBottom + borderTop > 0)
+        canvas.sliced (img, img.getBounds(), borderLeft, borderBottom, borderRight, borderTop, borderScale, box, c);
+    else
+        canvas.image (img, fullRegion (drawRegion) ? img.getBounds() : cropSource (img.getBounds(), drawRegion), box, c);
+}
+
+void TextureWidget::makePixelPerfect()
+{
+    if (tex)
+        setSize (static_cast<float> (tex->width()), static_cast<float> (tex->height()));
+}
+
+std::string TextureWidget::describe() const
+{
+    return Widget::describe() + ",\"texture\":\"" + (tex ? tex->name() : std::string()) + "\"";
+}
+
+bool Sprite::hasSprite() const noexcept { return atlas && atlas->has (sprite); }
+
+void Sprite::makePixelPerfect()
+{
+    if (! atlas)
+        return;
+    if (auto* s = atlas->find (sprite))
+        setSize (static_cast<float> (s->width), static_cast<float> (s->height));
+}
+
+void Sprite::draw (Canvas& canvas, Colour c) const
+{
+    if (! atlas || ! atlas->texture())
+        return;
+    const auto* s = atlas->find (sprite);
+    if (s == nullptr)
+        return;
+    const auto& img = atlas->texture()->pixels().image;
+    const juce::Rectangle<int> src { s->x, s->y, s->width, s->height };
+    Bounds box = regionOf (localBounds(), drawRegion);
+    auto& g = canvas.graphics();
+    if (type == SpriteType::filled)
+    {
+        const float f = std::clamp (fillAmount, 0.0f, 1.0f);
+        if (f <= 0.0f)
+            return;
+        g.saveState();
+        const Bounds full = localBounds();
+        if (fillDirection == FillDirection::horizontal)
+        {
+            Bounds clip = full;
+            if (invertFill)
+                clip.xMin = full.xMax - full.width() * f;
+            else
+                clip.xMax = full.xMin + full.width() * f;
+            g.reduceClipRegion (canvas.boxPath (clip));
+        }
+        else if (fillDirection == FillDirection::vertical)
+        {
+            Bounds clip = full;
+            if (invertFill)
+                clip.yMin = full.yMax - full.height() * f;
+            else
+                clip.yMax = full.yMin + full.height() * f;
+            g.reduceClipRegion (canvas.boxPath (clip));
+        }
+        else if (f < 1.0f)
+        {
+            // A pie from the top, clockwise (anticlockwise when inverted).
+            juce::Path pie;
+            const Vec2 centre = full.centre();
+            const float rx = full.width(), ry = full.height();
+            const int steps = std::max (2, static_cast<int> (64 * f));
+            const auto& m = canvas.toScreen();
+            const Vec2 c0 = m.apply (centre);
+            pie.startNewSubPath (c0.x, c0.y);
+            for (int i = 0; i <= steps; ++i)
+            {
+                const float a = (invertFill ? -1.0f : 1.0f) * 6.2831853f * f * static_cast<float> (i) / static_cast<float> (steps);
+                const Vec2 p = m.apply ({ centre.x + std::sin (a) * rx, centre.y + std::cos (a) * ry });
+                pie.lineTo (p.x, p.y);
+            }
+            pie.closeSubPath();
+            g.reduceClipRegion (pie);
+        }
+        canvas.image (img, src, full, c);
+        g.restoreState();
+        return;
+    }
+    if (type == SpriteType::sliced)
+        canvas.sliced (img, src, s->borderLeft, s->borderBottom, s->borderRight, s->borderTop, borderScale, box, c);
+    else
+        canvas.image (img, fullRegion (drawRegion) ? src : cropSource (src, drawRegion), box, c);
+}
+
+std::string Sprite::describe() const
+{
+    return Widget::describe() + ",\"sprite\":\"" + sprite + "\"";
+}
+
+// ---- the tree walk ---------------------------------------------------------------------------
+
+namespace
+{
+struct DrawItem
+{
+    int panelDepth, depth;
+    std::size_t order;
+    const Widget* widget;
+    detail::Affine toScreen;
+    Colour colour;
+    juce::Rectangle<int> clip;
+    bool clipped;
+};
+
+void collect (const SceneObject& o, const detail::Affine& parentSpace, float parentAlpha, int panelDepth,
+              const juce::Rectangle<int>* clip, const detail::Affine& worldToScreen, std::vector<DrawItem>& out)
+{
+    if (! o.activeSelf() || o.isDestroyed())
+        return;
+    const Widget* w = nullptr;
+    const Panel* panel = nullptr;
+    for (auto& c : o.components())
+    {
+        if (w == nullptr)
+            if (auto* cw = dynamic_cast<const Widget*> (c.get()))
+                w = cw;
+        if (panel == nullptr)
+            if (auto* p = dynamic_cast<const Panel*> (c.get()))
+                panel = p;
+    }
+    detail::Affine own = detail::Affine::translation (o.localPosition.x, o.localPosition.y);
+    if (w != nullptr && w->rotation != 0.0f)
+        own = own.then (detail::Affine::rotationDegrees (w->rotation));
+    own = own.then (detail::Affine::scaling (o.localScale.x, o.localScale.y));
+    const detail::Affine world = parentSpace.then (own);
+    float alpha = parentAlpha;
+    if (w != nullptr)
+        alpha *= w->colour.a;
+    if (alpha < 0.001f)
+        return;                         // alpha multiplies the whole subtree
+    if (panel != nullptr)
+        panelDepth = panel->panelDepth;
+    juce::Rectangle<int> myClip;
+    if (panel != nullptr && panel->clipping)
+    {
+        const Bounds sb = detail::mapBounds (worldToScreen.then (world), panel->localBounds());
+        myClip = juce::Rectangle<float>::leftTopRightBottom (sb.xMin, sb.yMin, sb.xMax, sb.yMax).getSmallestIntegerContainer();
+        if (clip != nullptr)
+            myClip = myClip.getIntersection (*clip);
+        clip = &myClip;
+    }
+    // Every widget component of the object draws (an object normally has one).
+    for (auto& c : o.components())
+        if (auto* cw = dynamic_cast<const Widget*> (c.get()); cw != nullptr && cw->isEnabled())
+        {
+            Colour col = cw->colour;
+            col.a = (cw == w) ? alpha : parentAlpha * cw->colour.a;
+            out.push_back ({ panelDepth, cw->depth, out.size(), cw, worldToScreen.then (world), col,
+                             clip != nullptr ? *clip : juce::Rectangle<int>(), clip != nullptr });
+        }
+    detail::Affine childSpace = world;
+    if (panel != nullptr && (panel->contentOffset.x != 0.0f || panel->contentOffset.y != 0.0f))
+        childSpace = world.then (detail::Affine::translation (panel->contentOffset.x, panel->contentOffset.y));
+    for (std::size_t i = 0; i < o.childCount(); ++i)
+        collect (*o.child (i), childSpace, alpha, panelDepth, clip, worldToScreen, out);
+}
+
+void drawGui (detail::UiState& s, juce::Graphics& g)
+{
+    int depth = 0;
+    for (auto& c : s.guiCommands)
+    {
+        switch (c.kind)
+        {
+            case detail::GuiCommand::Kind::rect:
+                g.setColour (toJuce (c.colour));
+                if (c.radius > 0.0f)
+                    g.fillRoundedRectangle (c.rect.x, c.rect.y, c.rect.w, c.rect.h, c.radius);
+                else
+                    g.fillRect (juce::Rectangle<float> (c.rect.x, c.rect.y, c.rect.w, c.rect.h));
+                break;
+            case detail::GuiCommand::Kind::text:
+            {
+                const auto block = layoutText (c.text, "DejaVu Sans", c.fontSize, false, false, 0.0f, 0.0f, c.rect.w, 0);
+                g.saveState();
+                g.reduceClipRegion (juce::Rectangle<float> (c.rect.x, c.rect.y, c.rect.w, c.rect.h).getSmallestIntegerContainer());
+                const float top = c.rect.y + std::max (0.0f, (c.rect.h - block.height) * 0.5f);
+                drawText (g, block, c.rect.x, top, c.rect.w, c.align < 0 ? HAlign::left : HAlign::centre, toJuce (c.colour), {});
+                g.restoreState();
+                break;
+            }
+            case detail::GuiCommand::Kind::pushClip:
+                g.saveState();
+                ++depth;
+                g.reduceClipRegion (juce::Rectangle<float> (c.rect.x, c.rect.y, c.rect.w, c.rect.h).getSmallestIntegerContainer());
+                break;
+            case detail::GuiCommand::Kind::popClip:
+                if (depth > 0)
+                {
+                    g.restoreState();
+                    --depth;
+                }
+                break;
+        }
+    }
+    while (depth-- > 0)
+        g.restoreState();
+}
+} // namespace
+
+void render (Engine& engine, juce::Graphics& g, int width, int height)
+{
+    auto& s = detail::state (engine);
+    setScreenSize (engine, width, height);
+    if (! s.laidOut)
+        detail::runLayout (s);
+    g.fillAll (juce::Colours::black);
+    g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+
+    const detail::Affine worldToScreen { s.scale, 0, 0, -s.scale, static_cast<float> (width) * 0.5f, static_cast<float> (height) * 0.5f };
+    std::vector<DrawItem> items;
+    items.reserve (1024);
+    auto drawRoot = [&] (SceneObject& r) { collect (r, {}, 1.0f, 0, nullptr, worldToScreen, items); };
+    for (auto* r : engine.screen().roots())
+        drawRoot (*r);
+    std::vector<SceneObject*> persistent;
+    engine.visit ([&] (SceneObject& o) {
+        if (o.parent() == nullptr && o.survivesScreenChange())
+            persistent.push_back (&o);
+    });
+    for (auto* r : persistent)
+        drawRoot (*r);
+    std::stable_sort (items.begin(), items.end(), [] (const DrawItem& a, const DrawItem& b) {
+        if (a.panelDepth != b.panelDepth)
+            return a.panelDepth < b.panelDepth;
+        if (a.depth != b.depth)
+            return a.depth < b.depth;
+        return a.order < b.order;
+    });
+    Canvas canvas (g, s.scale);
+    for (auto& it : items)
+    {
+        const bool save = it.clipped;
+        if (save)
+        {
+            g.saveState();
+            g.reduceClipRegion (it.clip);
+        }
+        canvas.setTransform (it.toScreen, 1.0f);
+        g.setOpacity (1.0f);
+        it.widget->draw (canvas, it.colour);
+        if (save)
+            g.restoreState();
+    }
+    drawGui (s, g);
+}
+
+juce::Image renderImage (Engine& engine, int width, int height)
+{
+    auto& s = detail::state (engine);
+    const int oldW = s.screenW, oldH = s.screenH;
+    juce::Image img (juce::Image::ARGB, std::max (1, width), std::max (1, height), true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (img);
+        render (engine, g, width, height);
+    }
+    if (oldW != width || oldH != height)
+        setScreenSize (engine, oldW, oldH);
+    return img;
+}
+
+RenderedImage renderPixels (Engine& engine, int width, int height)
+{
+    RenderedImage out;
+    const auto img = renderImage (engine, width, height);
+    out.width = img.getWidth();
+    out.height = img.getHeight();
+    out.pixels.resize (static_cast<std::size_t> (out.width) * static_cast<std::size_t> (out.height));
+    const juce::Image::BitmapData data (img, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.pixels[static_cast<std::size_t> (y * out.width + x)] = data.getPixelColour (x, y).getARGB();
+    return out;
+}
+
+const std::string& fallbackFontFamily() { return detail::fallbackFamily(); }
+
+bool screenshot (Engine& engine, const std::filesystem::path& file, int width, int height)
+{
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+    {
+        log().error ("screenshot: bad size " + std::to_string (width) + "x" + std::to_string (height));
+        return false;
+    }
+    const auto img = renderImage (engine, width, height);
+    std::error_code ec;
+    if (file.has_parent_path())
+        std::filesystem::create_directories (file.parent_path(), ec);
+    juce::File out (std::filesystem::absolute (file).string());
+    out.deleteFile();
+    juce::FileOutputStream stream (out);
+    if (! stream.openedOk())
+    {
+        log().error ("screenshot: cannot write " + file.string());
+        return false;
+    }
+    juce::PNGImageFormat png;
+    if (! png.writeImageToStream (img, stream))
+    {
+        log().error ("screenshot: cannot encode " + file.string());
+        return false;
+    }
+    return true;
+}
+} // namespace engine::ui
