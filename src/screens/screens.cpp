@@ -1,5 +1,7 @@
 #include "screens/screens.h"
 
+#include "screens/instrument.h"
+
 #include "engine/core/engine.h"
 
 namespace screens
@@ -29,6 +31,7 @@ void registerScreens (engine::Engine& engine)
     });
     engine.registerScreen (mainScreenName, 1, [] (engine::Screen& s) {
         s.createObject ("UI Root");
+        attachInstrument (s);
     });
 }
 } // namespace screens
