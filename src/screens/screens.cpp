@@ -1,6 +1,7 @@
 #include "screens/screens.h"
 
 #include "screens/instrument.h"
+#include "screens/recording.h"
 
 #include "engine/core/engine.h"
 
@@ -32,6 +33,7 @@ void registerScreens (engine::Engine& engine)
     engine.registerScreen (mainScreenName, 1, [] (engine::Screen& s) {
         s.createObject ("UI Root");
         attachInstrument (s);
+        attachRecording (s);
     });
 }
 } // namespace screens
