@@ -1,4 +1,5 @@
 #include "screens/screens.h"
+#include "screens/main_screen.h"
 
 #include "engine/core/engine.h"
 
@@ -27,8 +28,6 @@ void registerScreens (engine::Engine& engine)
     engine.registerScreen (startupScreenName, 0, [] (engine::Screen& s) {
         s.createObject (startupScreenName).addComponent<OpenMainScreen>();
     });
-    engine.registerScreen (mainScreenName, 1, [] (engine::Screen& s) {
-        s.createObject ("UI Root");
-    });
+    engine.registerScreen (mainScreenName, 1, [] (engine::Screen& s) { buildMainScreen (s); });
 }
 } // namespace screens
