@@ -1012,6 +1012,15 @@ Stereo renderPad (const Ctx& c, Pad kind, Rng& rng)
     return out;
 }
 
+// A gentle high-pass at 15 Hz, run round the loop: pulse waves and asymmetric envelopes leave a
+// DC offset that would waste headroom and thump when a loop starts or stops.
+void removeDc (Stereo& s)
+{
+    OnePole l, r;
+    l.set (15.0); r.set (15.0);
+    processCyclic (s, [&] (float a, float b, float& x, float& y) { x = float (l.hp (a)); y = float (r.hp (b)); });
+}
+
 // Brings a loop to its row's loudness, never letting its peak reach -1.5 dBFS.
 void level (Stereo& s, double rmsDb, double peakDb = -1.5)
 {
@@ -1147,12 +1156,14 @@ Stereo oneShot (const Ctx& c, int k, Rng& rng)
             break;
         }
     }
-    // Trim trailing silence, fade the end, and level.
-    size_t last = s.size();
-    const float quiet = float (s.peak() * 1e-3);  // -60 dB below the peak
+    // Trim the tail where it has fallen 48 dB below the peak, and at most to the shot's longest
+    // useful length (a pad retriggers long before a crash has died away); fade the end.
+    static const double maxSeconds[kShots] = { 1.2, 1.0, 1.0, 1.2, 3.0, 0.8, 1.0, 1.6, 1.2, 5.0, 2.5, 2.4 };
+    size_t last = std::min (s.size(), size_t (frames (maxSeconds[k])));
+    const float quiet = float (s.peak() * dbToGain (-48.0));
     while (last > 1000 && std::fabs (s.l[last - 1]) < quiet && std::fabs (s.r[last - 1]) < quiet) --last;
     s.l.resize (last); s.r.resize (last);
-    fadeEdges (s.l, 0, 512); fadeEdges (s.r, 0, 512);
+    fadeEdges (s.l, 0, 4096); fadeEdges (s.r, 0, 4096);
     level (s, -14.0, -1.5);
     return s;
 }
@@ -1187,6 +1198,7 @@ RenderedPreset renderPreset (int preset)
             if (row == 1 || row == 3 || row == 5) duck (s, c, g.pump);
             if (row == 2) duck (s, c, g.pump * 0.5);
             if (g.dusty) dust (s, row == 0 || row == 4 ? 9000.0 : 5200.0);
+            removeDc (s);
             level (s, kRowRms[row]);
             out.loops[size_t (row * 4 + v)] = std::move (s);
         }

@@ -468,15 +468,6 @@ void buildRight (Builder& b, SceneObject& unscroll)
     auto& pl = b.label (lblObj, b.text ("presetWord") + ": " + b.text ("preset0"), 460, 70, 44);
     pl.hAlign = ui::HAlign::right;
     pl.colour = orange;
-    auto& hidden = b.child (preset, "PresetNames");
-    b.box (hidden, 0, 0).setAlpha (0.0f);
-    auto& word = b.child (hidden, "PresetWord");
-    b.localized (word, "presetWord", 300, 40, 30);
-    for (int k = 0; k < 8; ++k)
-    {
-        auto& n = b.child (hidden, "PresetName" + std::to_string (k));
-        b.localized (n, "preset" + std::to_string (k), 300, 40, 30);
-    }
 
     auto& grid = b.child (unscroll, "RightButtons");
     auto& gw = b.box (grid, 336, 776);

@@ -1,6 +1,8 @@
 #include "screens/screens.h"
 #include "screens/main_screen.h"
 
+#include "screens/instrument.h"
+
 #include "engine/core/engine.h"
 
 namespace screens
@@ -28,6 +30,9 @@ void registerScreens (engine::Engine& engine)
     engine.registerScreen (startupScreenName, 0, [] (engine::Screen& s) {
         s.createObject (startupScreenName).addComponent<OpenMainScreen>();
     });
-    engine.registerScreen (mainScreenName, 1, [] (engine::Screen& s) { buildMainScreen (s); });
+    engine.registerScreen (mainScreenName, 1, [] (engine::Screen& s) {
+        buildMainScreen (s);
+        attachInstrument (s);
+    });
 }
 } // namespace screens

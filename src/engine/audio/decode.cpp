@@ -278,6 +278,10 @@ public:
         }
         mpg123_param (mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
         mpg123_param (mh, MPG123_RESYNC_LIMIT, 4096, 0.0);
+        // Seeks land on the exact sample, with enough frames decoded before them to refill the
+        // bit reservoir (fewer leave the first frames after a seek silent).
+        mpg123_param (mh, MPG123_REMOVE_FLAGS, MPG123_FUZZY, 0.0);
+        mpg123_param (mh, MPG123_PREFRAMES, 16, 0.0);
         mpg123_format_none (mh);
         const long* rates = nullptr;
         size_t rateCount = 0;

@@ -131,6 +131,10 @@ void Core::renderOffline (std::int64_t frames, bool wholeBlocksOnly)
         if (wholeBlocksOnly && n < block)
             break;
         waitForOutputSpace ((std::size_t) n * 2);
+        // Apply what was sent first, so a seek of a streamed clip is known to its decoder, then
+        // give the decoders time: an offline render never hears a stream underrun.
+        engine.applyPending();
+        rt::waitForStreams (8 * n + 64, 2000);
         engine.render (renderBuffer.data(), n);
         offlineFrames += n;
         frames -= n;

@@ -72,6 +72,7 @@ Engine::Engine() : queue (1 << 14)
     gatherBuf = std::make_unique<float[]> ((size_t) (gatherFrames + 8) * 2);
     tapCopy = std::make_unique<float[]> (maxBlock * 2);
     outScratch = std::make_unique<float[]> (maxBlock * 2);
+    tailCopies = std::make_unique<float[]> ((size_t) maxVoices * tailCopyFrames * 2);
     for (int i = 0; i < paramCount; ++i)
         params[i] = parameterStart[i];
 }
@@ -139,6 +140,31 @@ void Engine::startTail (VoiceRt& v) noexcept
     v.tail.fadeIn = 0;
     v.tail.fadeOut = declickFrames;
     v.tailActive = true;
+    v.tailOwnCopy = false;
+    const auto& s = *v.source;
+    if (s.reader != nullptr)
+    {
+        const double step = (double) std::clamp (v.pitch, 0.0f, 8.0f) * ((double) s.rate / (double) rate);
+        const auto first = (std::int64_t) std::floor (v.head.pos) - 1;
+        const int count = (int) std::ceil (declickFrames * step) + 4;
+        if (count > tailCopyFrames)
+        {
+            v.tailActive = false;          // too fast to keep a copy: the tail is cut
+            return;
+        }
+        float* buf = tailCopies.get() + (size_t) (&v - voices.data()) * tailCopyFrames * 2;
+        s.reader->fetch (first, count, v.loop, buf);
+        v.tailSource = SourceView { buf, nullptr, count, std::min (s.channels, 2), s.rate };
+        v.tail.pos = v.head.pos - (double) first;
+        v.tailOwnCopy = true;
+    }
+}
+
+void Engine::jumpTo (VoiceRt& v, double pos) noexcept
+{
+    v.head.pos = pos;
+    if (v.source != nullptr && v.source->reader != nullptr)
+        v.source->reader->prefetch ((std::int64_t) pos - 4);
 }
 
 void Engine::apply (const Command& c) noexcept
@@ -177,6 +203,7 @@ void Engine::apply (const Command& c) noexcept
             {
                 startTail (*v);
                 v->head = Playhead {};
+                jumpTo (*v, 0.0);
             }
             else
             {
@@ -193,7 +220,7 @@ void Engine::apply (const Command& c) noexcept
             double pos = (double) cycle * ((double) v->source->rate / (double) rate);
             pos = std::fmod (pos, (double) v->source->frames);
             v->head = Playhead {};
-            v->head.pos = pos;
+            jumpTo (*v, pos);
             v->head.fadeIn = pos > 0.0 ? declickFrames : 0;
             v->playing = true;
             break;
@@ -206,6 +233,7 @@ void Engine::apply (const Command& c) noexcept
             startTail (*v);
             v->playing = false;
             v->head = Playhead {};
+            jumpTo (*v, 0.0);
             break;
         case Cmd::voicePosition:
         {
@@ -216,7 +244,7 @@ void Engine::apply (const Command& c) noexcept
                 startTail (*v);
                 v->head.fadeIn = declickFrames;
             }
-            v->head.pos = pos;
+            jumpTo (*v, pos);
             break;
         }
         case Cmd::voiceVolume: v->volume = (float) c.value; break;
@@ -422,7 +450,8 @@ void Engine::renderVoice (VoiceRt& v, int n) noexcept
     auto addPlayhead = [&] (Playhead& h, bool isTail) -> int {
         int len = n;
         if (isTail) len = std::min (n, h.fadeOut);
-        const int got = readSource (s, h.pos, step, v.loop, len, srcL.get(), srcR.get());
+        const bool own = isTail && v.tailOwnCopy;
+        const int got = readSource (own ? v.tailSource : s, h.pos, step, own ? false : v.loop, len, srcL.get(), srcR.get());
         const float* sl = srcL.get();
         const float* sr = srcR.get();
         for (int j = 0; j < got; ++j)

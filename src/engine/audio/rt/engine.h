@@ -132,7 +132,11 @@ private:
         bool gainsSet = false;
         Group group = Group::master, previousGroup = Group::master;
         int groupFade = 0;
+        // A streamed voice's tail is copied out when it starts: the stream moves on at once.
+        bool tailOwnCopy = false;
+        SourceView tailSource;
     };
+    static constexpr int tailCopyFrames = declickFrames * 8 + 8;
     struct Bus
     {
         std::unique_ptr<float[]> l, r;
@@ -144,6 +148,7 @@ private:
     void renderBlock (float* out, int n) noexcept;
     void apply (const Command& c) noexcept;
     void startTail (VoiceRt& v) noexcept;
+    void jumpTo (VoiceRt& v, double pos) noexcept;
     void renderVoice (VoiceRt& v, int n) noexcept;
     int readSource (const SourceView& s, double& pos, double step, bool loop, int n, float* l, float* r) noexcept;
     void gather (const SourceView& s, std::int64_t first, int count, bool loop, float* dst) noexcept;
@@ -155,6 +160,7 @@ private:
     SpscQueue<Command> queue;
     int rate = 44100, block = 512;
     std::array<VoiceRt, maxVoices> voices {};
+    std::unique_ptr<float[]> tailCopies;       // tailCopyFrames x 2 per voice
     std::array<VoiceState, maxVoices> published {};
     std::array<Bus, groupCount> buses {};
     std::unique_ptr<float[]> tmpL, tmpR, srcL, srcR, gatherBuf, tapCopy, outScratch;

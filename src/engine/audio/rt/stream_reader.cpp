@@ -34,6 +34,14 @@ public:
             thread = std::thread ([this] { run(); });
         wake.notify_one();
     }
+    bool allReady (std::int64_t ahead)
+    {
+        std::lock_guard lock (mutex);
+        for (auto* r : readers)
+            if (! r->hasAhead (ahead))
+                return false;
+        return true;
+    }
     void remove (StreamReader* r)
     {
         std::lock_guard lock (mutex);     // the worker holds it while it serves a reader
@@ -81,6 +89,29 @@ private:
 
 void registerStreamReader (StreamReader* reader) { StreamWorker::get().add (reader); }
 void unregisterStreamReader (StreamReader* reader) { StreamWorker::get().remove (reader); }
+
+void waitForStreams (std::int64_t framesAhead, int timeoutMs)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    while (! StreamWorker::get().allReady (framesAhead) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for (std::chrono::microseconds (100));
+}
+
+bool StreamReader::hasAhead (std::int64_t ahead) const noexcept
+{
+    if (failed.load (std::memory_order_acquire))
+        return true;
+    if (! headReady.load (std::memory_order_acquire))
+        return false;
+    if (exhaustedFlag.load (std::memory_order_acquire))
+        return true;
+    const auto want = wanted.load (std::memory_order_acquire);
+    const auto need = std::min (length, std::min (want + ahead, want + ringFrames - keepBehind - decodeChunk));
+    if (need <= headLength)
+        return true;
+    const auto from = std::max (want, headLength);
+    return ringStart.load (std::memory_order_acquire) <= from && ringEnd.load (std::memory_order_acquire) >= need;
+}
 
 StreamReader::StreamReader (std::shared_ptr<const detail::StreamSource> src) : source (std::move (src))
 {
@@ -232,6 +263,7 @@ bool StreamReader::service()
     {
         // The stream ended early (a short or damaged file): nothing more to decode.
         exhaustedAt = end;
+        exhaustedFlag.store (true, std::memory_order_release);
         return false;
     }
     // Free the slots we are about to overwrite before writing them.

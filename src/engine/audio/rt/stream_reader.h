@@ -3,6 +3,7 @@
 // never waits) and a ring of the frames ahead of the read position, filled by the stream worker
 // thread. The audio thread only copies out of memory that is already decoded; a frame that is not
 // there yet reads as silence and makes the worker seek to it. Memory is bounded per reader.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -53,6 +54,11 @@ public:
     // Worker thread: does one piece of work; false when there was nothing to do.
     bool service();
 
+    // Main thread: the voice will read from this frame next (a seek), so decoding can start now.
+    void prefetch (std::int64_t frame) noexcept { wanted.store (std::max<std::int64_t> (0, frame), std::memory_order_release); }
+    // True when the frames the next `frames` reads need are decoded (or never will be).
+    bool hasAhead (std::int64_t frames) const noexcept;
+
     std::uint64_t underruns() const noexcept { return misses.load (std::memory_order_relaxed); }
     bool ready() const noexcept { return headReady.load (std::memory_order_acquire); }
 
@@ -68,6 +74,7 @@ private:
     std::atomic<std::uint32_t> epoch { 0 };
     std::atomic<std::int64_t> wanted { 0 };
     std::atomic<std::uint64_t> misses { 0 };
+    std::atomic<bool> exhaustedFlag { false };
 
     // Worker only.
     std::unique_ptr<detail::Decoder> decoder;
@@ -78,5 +85,8 @@ private:
 
 // Starts the worker on first use; readers register themselves.
 void registerStreamReader (StreamReader* reader);
+// Offline rendering: waits (up to timeoutMs) until every streamed reader has the frames ahead of
+// it decoded, so an offline render does not depend on how fast the worker runs.
+void waitForStreams (std::int64_t framesAhead, int timeoutMs);
 void unregisterStreamReader (StreamReader* reader);
 } // namespace engine::audio::rt
