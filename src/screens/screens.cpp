@@ -1,4 +1,5 @@
 #include "screens/screens.h"
+#include "screens/main_screen.h"
 
 #include "screens/instrument.h"
 #include "screens/recording.h"
@@ -31,7 +32,7 @@ void registerScreens (engine::Engine& engine)
         s.createObject (startupScreenName).addComponent<OpenMainScreen>();
     });
     engine.registerScreen (mainScreenName, 1, [] (engine::Screen& s) {
-        s.createObject ("UI Root");
+        buildMainScreen (s);
         attachInstrument (s);
         attachRecording (s);
     });
