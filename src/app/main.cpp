@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/host/headless.h"
 #include "engine/host/hooks.h"
+#include "engine/ui/ui.h"
 #include "screens/screens.h"
 
 #include <cstdio>
@@ -31,6 +32,7 @@ void installModules()
 {
     // The engine modules fill the hosts' hooks here.
     engine::audio::installHostHooks();
+    engine::ui::install();
 }
 
 int usage (int status)

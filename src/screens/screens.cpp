@@ -1,6 +1,8 @@
 #include "screens/screens.h"
+#include "screens/main_screen.h"
 
 #include "screens/instrument.h"
+#include "screens/recording.h"
 
 #include "engine/core/engine.h"
 
@@ -30,8 +32,9 @@ void registerScreens (engine::Engine& engine)
         s.createObject (startupScreenName).addComponent<OpenMainScreen>();
     });
     engine.registerScreen (mainScreenName, 1, [] (engine::Screen& s) {
-        s.createObject ("UI Root");
+        buildMainScreen (s);
         attachInstrument (s);
+        attachRecording (s);
     });
 }
 } // namespace screens

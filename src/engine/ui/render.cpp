@@ -313,19 +313,21 @@ void Sprite::draw (Canvas& canvas, Colour c) const
                 clip.yMax = full.yMin + full.height() * f;
             g.reduceClipRegion (canvas.boxPath (clip));
         }
-        else if (f < 1.0f)
+        else if (f < 1.0f || fillSweep < 360.0f)
         {
-            // A pie from the top, clockwise (anticlockwise when inverted).
+            // A pie from the origin angle, clockwise (anticlockwise when inverted).
             juce::Path pie;
             const Vec2 centre = full.centre();
             const float rx = full.width(), ry = full.height();
-            const int steps = std::max (2, static_cast<int> (64 * f));
+            const float sweep = fillSweep * f * 3.14159265f / 180.0f;
+            const float origin = fillOrigin * 3.14159265f / 180.0f;
+            const int steps = std::max (2, static_cast<int> (64 * f * fillSweep / 360.0f));
             const auto& m = canvas.toScreen();
             const Vec2 c0 = m.apply (centre);
             pie.startNewSubPath (c0.x, c0.y);
             for (int i = 0; i <= steps; ++i)
             {
-                const float a = (invertFill ? -1.0f : 1.0f) * 6.2831853f * f * static_cast<float> (i) / static_cast<float> (steps);
+                const float a = origin + (invertFill ? -1.0f : 1.0f) * sweep * static_cast<float> (i) / static_cast<float> (steps);
                 const Vec2 p = m.apply ({ centre.x + std::sin (a) * rx, centre.y + std::cos (a) * ry });
                 pie.lineTo (p.x, p.y);
             }
@@ -404,7 +406,7 @@ void collect (const SceneObject& o, const detail::Affine& parentSpace, float par
         if (auto* cw = dynamic_cast<const Widget*> (c.get()); cw != nullptr && cw->isEnabled())
         {
             Colour col = cw->colour;
-            col.a = (cw == w) ? alpha : parentAlpha * cw->colour.a;
+            col.a = (cw == w) ? alpha : alpha * cw->colour.a;     // the first widget's alpha covers the rest
             out.push_back ({ panelDepth, cw->depth, out.size(), cw, worldToScreen.then (world), col,
                              clip != nullptr ? *clip : juce::Rectangle<int>(), clip != nullptr });
         }

@@ -291,6 +291,9 @@ public:
     FillDirection fillDirection = FillDirection::radial360;
     float fillAmount = 1.0f;                // 0..1 for filled sprites
     bool invertFill = false;
+    // Radial fills run clockwise from `fillOrigin` (degrees clockwise from 12 o'clock) over
+    // `fillSweep` degrees (a knob's 270° arc starts at -135°, 7:30).
+    float fillOrigin = 0.0f, fillSweep = 360.0f;
     float borderScale = 1.0f;               // UI units per atlas pixel for sliced borders
     void makePixelPerfect();
     void draw (Canvas& canvas, Colour finalColour) const override;
