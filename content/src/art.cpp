@@ -3,8 +3,11 @@
 #include "output.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -40,16 +43,23 @@ struct Theme
     int number;           // resource folder suffix: 1 orange, 3 green
 };
 
+std::mutex faceMutex;
+juce::Typeface::Ptr face;   // loaded on first use, dropped by ~ArtRuntime
+
 juce::Typeface::Ptr boldFace()
 {
-    static juce::Typeface::Ptr face = [] {
+    std::lock_guard<std::mutex> lock (faceMutex);
+    if (face == nullptr)
+    {
         juce::MemoryBlock data;
         juce::File ("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf").loadFileAsData (data);
         if (data.getSize() == 0) throw std::runtime_error ("DejaVu Sans Bold not found (package fonts-dejavu-core)");
-        return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
-    }();
+        face = juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
+    }
     return face;
 }
+
+std::unique_ptr<juce::ScopedJuceInitialiser_GUI> runtime;
 
 juce::Font font (float height) { return juce::Font (boldFace()).withHeight (height); }
 
@@ -1049,6 +1059,18 @@ void drawPreview (const Theme& t, const fs::path& out)
     savePng (screen, out / "preview" / (t.name + ".png"));
 }
 } // namespace
+
+ArtRuntime::ArtRuntime() { runtime = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+
+ArtRuntime::~ArtRuntime()
+{
+    {
+        std::lock_guard<std::mutex> lock (faceMutex);
+        face = nullptr;
+    }
+    juce::Typeface::clearTypefaceCache();
+    runtime.reset();
+}
 
 void addArtJobs (std::vector<std::function<void()>>& jobs, const fs::path& out)
 {

@@ -9,6 +9,17 @@
 
 namespace content
 {
+// Sets up the drawing library for the run and tears its caches down at the end, so that no
+// font or glyph outlives it. Create one before the art jobs run; destroy it after they finish.
+class ArtRuntime final
+{
+public:
+    ArtRuntime();
+    ~ArtRuntime();
+    ArtRuntime (const ArtRuntime&) = delete;
+    ArtRuntime& operator= (const ArtRuntime&) = delete;
+};
+
 // Appends the drawing jobs. They share the font and glyph cache, so they are one job.
 void addArtJobs (std::vector<std::function<void()>>& jobs, const std::filesystem::path& out);
 } // namespace content

@@ -100,6 +100,9 @@ int main (int argc, char** argv)
     const auto t0 = std::chrono::steady_clock::now();
     try
     {
+#ifndef TRAXELO_CONTENT_NO_ART
+        ArtRuntime artRuntime;
+#endif
         fs::create_directories (out);
         for (const char* d : { "presets", "piano", "demos" }) freshFolder (out / d);
 

@@ -1,4 +1,9 @@
 #include "screens/screens.h"
+#include "screens/main_screen.h"
+
+#include "screens/effects.h"
+#include "screens/instrument.h"
+#include "screens/recording.h"
 
 #include "engine/core/engine.h"
 
@@ -28,7 +33,10 @@ void registerScreens (engine::Engine& engine)
         s.createObject (startupScreenName).addComponent<OpenMainScreen>();
     });
     engine.registerScreen (mainScreenName, 1, [] (engine::Screen& s) {
-        s.createObject ("UI Root");
+        buildMainScreen (s);
+        attachInstrument (s);
+        attachEffects (s);
+        attachRecording (s);
     });
 }
 } // namespace screens

@@ -82,9 +82,11 @@ struct TextBlock
     float width = 0.0f, height = 0.0f;
 };
 // Lays `text` out at font size `size` with letter spacing `spacingX` and line spacing `spacingY`,
-// wrapping at `maxWidth` (no wrapping when <= 0) and keeping at most `maxLines` (0: all).
+// wrapping at `maxWidth` (no wrapping when <= 0) and keeping at most `maxLines` (0: all). A word
+// longer than a line is broken between characters only with `breakWords`; otherwise it overflows
+// (and shrink-content shrinks the font instead).
 TextBlock layoutText (const std::string& text, const std::string& family, float size, bool bold, bool italic,
-                      float spacingX, float spacingY, float maxWidth, int maxLines);
+                      float spacingX, float spacingY, float maxWidth, int maxLines, bool breakWords = true);
 // Draws a laid-out block with its top left at (x, y) in a y-down space mapped by `t`.
 void drawText (juce::Graphics& g, const TextBlock& block, float x, float y, float boxWidth, HAlign align,
                juce::Colour colour, const juce::AffineTransform& t);

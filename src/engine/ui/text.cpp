@@ -179,7 +179,7 @@ std::vector<Token> tokenize (const juce::String& s)
 } // namespace
 
 TextBlock layoutText (const std::string& text, const std::string& family, float size, bool bold, bool italic,
-                      float spacingX, float spacingY, float maxWidth, int maxLines)
+                      float spacingX, float spacingY, float maxWidth, int maxLines, bool breakWords)
 {
     TextBlock block;
     const juce::Font mainFont = makeFont (detail::resolveFamily (family), size, bold, italic, spacingX);
@@ -219,7 +219,7 @@ TextBlock layoutText (const std::string& text, const std::string& family, float 
                 continue;           // a space at a break is dropped
             newLine();
         }
-        if (maxWidth > 0.0f && wt > maxWidth + 0.01f && ! t.space)
+        if (breakWords && maxWidth > 0.0f && wt > maxWidth + 0.01f && ! t.space)
         {
             // A word longer than the line: break it between characters.
             juce::String piece;
@@ -368,10 +368,14 @@ const Label::Layout& Label::layout() const
             for (;;)
             {
                 l->block = layoutText (str, font, size, bold, italic, spacingX * size / static_cast<float> (std::max (1, fontSize)),
-                                       spacingY, w, maxLines);
+                                       spacingY, w, maxLines, false);
                 const bool fits = l->block.height <= h + 0.5f && l->block.width <= w + 0.5f;
                 if (fits || size <= 4.0f)
+                {
+                    if (! fits)     // still too long at the smallest size: break inside words
+                        l->block = layoutText (str, font, size, bold, italic, spacingX, spacingY, w, maxLines, true);
                     break;
+                }
                 size = std::max (4.0f, std::floor (size * 0.92f));
             }
             break;

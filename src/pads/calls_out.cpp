@@ -1,0 +1,49 @@
+#include "pads/calls_out.h"
+
+#include "pads/fx_b.h"
+#include "pads/names.h"
+#include "pads/player.h"
+#include "pads/preset_scr.h"
+#include "pads/voice.h"
+
+#include "engine/core/engine.h"
+
+namespace pads::calls_out
+{
+namespace
+{
+ClickSink& clickSink()
+{
+    static ClickSink sink;
+    return sink;
+}
+} // namespace
+
+void buttonClick (const std::string& name)
+{
+    if (auto& sink = clickSink())
+        sink (name);
+}
+
+void setButtonClickSink (ClickSink sink)
+{
+    clickSink() = std::move (sink);
+}
+
+void pianoToFirstSet (engine::SceneObject*)
+{
+}
+
+void pauserAllStop (engine::SceneObject*, PresetScr& bank)
+{
+    auto& eng = bank.engine();
+    engine::audio::CommandBatch batch;
+    for (auto* row : eng.findWithTag (tag::rows))
+        if (auto* v = voiceOf (*row))
+            v->pause();
+    for (auto* shot : eng.findWithTag (tag::oneShots))
+        if (auto* pad = shot->getComponent<fxB>())
+            pad->Stop();
+    bank.pause = true;
+}
+} // namespace pads::calls_out

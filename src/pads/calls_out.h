@@ -1,0 +1,31 @@
+#pragma once
+// Calls from the pad engine into subsystems that are built later: the analytics facade, the
+// piano's sound-set switcher and the pause controller. Each does here what the pad engine relies
+// on, and is the one place to connect when its subsystem arrives.
+#include <functional>
+#include <string>
+
+namespace engine { class SceneObject; }
+
+namespace pads
+{
+class PresetScr;
+
+namespace calls_out
+{
+// Analytics facade: report a click on the button `name` ("bPreset", "bDrum1" …). Reports go to
+// the sink when one is set (the facade, or a test), otherwise nowhere.
+void buttonClick (const std::string& name);
+using ClickSink = std::function<void (const std::string& name)>;
+void setButtonClickSink (ClickSink sink);
+
+// Piano sound-set switcher on `switcher`: the keyboard returns to its first sound set. No piano
+// exists yet, so there is nothing to return.
+void pianoToFirstSet (engine::SceneObject* switcher);
+
+// Pause controller on `pauser`: everything stops and the bank's `pause` becomes true. Until the
+// controller exists: the loop rows' voices pause (their `isPlaying` is kept, as the controller
+// keeps it to resume them), the one-shot pads stop, and `pause` is set.
+void pauserAllStop (engine::SceneObject* pauser, PresetScr& bank);
+} // namespace calls_out
+} // namespace pads

@@ -1,0 +1,53 @@
+#include "pads/fx_b.h"
+
+#include "pads/voice.h"
+
+namespace pads
+{
+void fxB::awake()
+{
+    addVoice (object()).setLoop (false);
+}
+
+void fxB::onPress (bool pressed)
+{
+    if (pressed)
+        OnPressDown2();
+}
+
+void fxB::OnPressDown2()
+{
+    if (auto* v = voiceOf (object()))
+    {
+        // From the start of the clip, also over itself while it sounds.
+        v->setPosition (0.0);
+        v->play();
+    }
+}
+
+void fxB::Stop()
+{
+    if (auto* v = voiceOf (object()))
+        v->stop();
+}
+
+void fxB::Starter()
+{
+    show (OffTexture);
+}
+
+void fxB::show (const std::shared_ptr<engine::ui::Texture>& t)
+{
+    if (auto* w = object().getComponent<engine::ui::TextureWidget>(); w != nullptr && w->texture() != t)
+        w->setTexture (t);
+}
+
+void fxB::update()
+{
+    auto* v = voiceOf (object());
+    const bool sounding = v != nullptr && v->isPlaying();
+    show (sounding ? OnTexture : OffTexture);
+    if (auto* indicator = object().child (0); indicator != nullptr && indicator->activeSelf() != sounding)
+        indicator->setActive (sounding);
+}
+} // namespace pads

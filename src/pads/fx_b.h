@@ -1,0 +1,29 @@
+#pragma once
+// A one-shot pad: plays its clip of the current preset once per press, from the start, over
+// itself when pressed again, and is lit (on texture, progress indicator shown) while its voice
+// sounds, whoever started or stopped it. Main thread only.
+#include "engine/core/object.h"
+#include "engine/ui/ui.h"
+
+#include <memory>
+
+namespace pads
+{
+class fxB final : public engine::Component
+{
+public:
+    std::shared_ptr<engine::ui::Texture> OnTexture;       // shown while the voice plays
+    std::shared_ptr<engine::ui::Texture> OffTexture;      // shown while it is silent
+
+    void OnPressDown2();
+    void Stop();
+    void Starter();
+
+    void awake() override;
+    void onPress (bool pressed) override;
+    void update() override;
+
+private:
+    void show (const std::shared_ptr<engine::ui::Texture>& t);
+};
+} // namespace pads

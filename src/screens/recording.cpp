@@ -1,0 +1,174 @@
+#include "screens/recording.h"
+
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/ui/ui.h"
+#include "recording/all_audio_recorder.h"
+#include "recording/audio_listener_recorder.h"
+#include "recording/names.h"
+#include "recording/rec_panel_scr.h"
+#include "recording/record_list.h"
+#include "recording/row_template.h"
+#include "shell/texturer.h"
+#include "tracks/own_spisok_create.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace screens
+{
+namespace
+{
+namespace ui = engine::ui;
+
+constexpr const char* theme = "orange";         // the theme switcher starts orange
+constexpr const char* cameraName = "Main Camera";
+
+engine::SceneObject* find (engine::Screen& screen, const std::string& name)
+{
+    for (auto* root : screen.roots())
+    {
+        if (root->name() == name)
+            return root;
+        if (auto* o = root->findDeep (name))
+            return o;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<ui::Texture> texture (engine::Engine& eng, const std::string& name)
+{
+    return ui::loadTexture (eng, std::string ("textures/") + theme + "/" + name);
+}
+
+shell::Texturer& switchOn (engine::Engine& eng, engine::SceneObject& o, const std::string& texName)
+{
+    if (o.getComponent<ui::TextureWidget>() == nullptr)
+        o.addComponent<ui::TextureWidget>();
+    auto* t = o.getComponent<shell::Texturer>();
+    if (t == nullptr)
+        t = &o.addComponent<shell::Texturer>();
+    t->on = texture (eng, texName + " on");
+    t->off = texture (eng, texName + " off");
+    return *t;
+}
+
+void onClick (engine::SceneObject& o, std::function<void()> fn)
+{
+    auto* b = o.getComponent<ui::Button>();
+    if (b == nullptr)
+        b = &ui::addButton (o);
+    b->clickActions.add (std::move (fn));
+}
+
+// The demo tracks shipped with the app, in the order and with the titles of demos/demos.json.
+std::vector<engine::audio::ClipPtr> demoClips (engine::Engine& eng)
+{
+    std::vector<engine::audio::ClipPtr> clips;
+    const auto dir = eng.app().assetsDir / "demos";
+    std::ifstream in (dir / "demos.json");
+    if (! in)
+        return clips;
+    const auto list = nlohmann::json::parse (in, nullptr, false);
+    if (! list.is_array())
+    {
+        engine::log().warning ("recordings: demos/demos.json is not a list");
+        return clips;
+    }
+    for (const auto& entry : list)
+    {
+        if (! entry.is_object() || ! entry.contains ("file") || ! entry["file"].is_string())
+            continue;
+        const std::string file = entry["file"];
+        const std::string title = entry.contains ("title") && entry["title"].is_string() ? entry["title"].get<std::string>() : file;
+        auto loaded = engine::audio::loadClipNow ((dir / file).string(), engine::audio::LoadMode::streamed);
+        if (loaded.clip == nullptr)
+        {
+            engine::log().warning ("recordings: demo " + file + ": " + loaded.error);
+            continue;
+        }
+        clips.push_back (loaded.clip->renamed (title));
+    }
+    return clips;
+}
+} // namespace
+
+void attachRecording (engine::Screen& screen)
+{
+    auto& eng = *engine::Engine::current();
+    auto* camera = find (screen, cameraName);
+    if (camera == nullptr)
+        camera = &screen.createObject (cameraName);
+
+    auto* spisok = find (screen, recording::name::spisokPanel);
+    auto* gridRecs = find (screen, recording::name::gridRecs);
+    auto* gridDemos = find (screen, recording::name::gridDemos);
+    auto* recordsTab = find (screen, recording::name::recordsTab);
+    auto* demosTab = find (screen, recording::name::demosTab);
+
+    auto art = recording::loadRowArt (eng, theme);
+    art.scrollView = spisok;
+    if (auto* w = spisok != nullptr ? dynamic_cast<ui::Widget*> (spisok->widget()) : nullptr)
+        art.width = w->width() - 50.0f;
+    auto rowTemplate = [art] (engine::Engine& e) -> engine::SceneObject& { return recording::buildRecordRow (e, art); };
+
+    if (spisok != nullptr)
+    {
+        auto& list = spisok->addComponent<recording::RecPanel_Scr>();
+        list.grid = gridRecs;
+        list.archorer = spisok;
+        list.Prefab_element = rowTemplate;
+        list.current_slide = art.sliderTrack;
+    }
+    if (gridDemos != nullptr)
+    {
+        auto& demos = gridDemos->addComponent<tracks::OwnSpisokCreate>();
+        demos.Prefab_element = rowTemplate;
+        demos.RecordingPanel = find (screen, "RecPanel");
+        demos.anchorer = spisok;
+        demos.current_slide = art.sliderTrack;
+        demos.aclip = demoClips (eng);
+    }
+    for (auto* tab : { recordsTab, demosTab })
+    {
+        if (tab == nullptr)
+            continue;
+        auto& t = switchOn (eng, *tab, "tab");
+        t.fi = tab == recordsTab;
+        auto& list = tab->addComponent<recording::RecordList>();
+        list.reclist = gridRecs;
+        list.demolist = gridDemos;
+        list.recs = recordsTab;
+        list.demos = demosTab;
+        if (auto* caption = recordsTab != nullptr ? recordsTab->child (0) : nullptr)
+            if (auto* l = caption->getComponent<ui::Label>())
+                list.C_skin = { l->colour.r, l->colour.g, l->colour.b, 1.0f };
+    }
+
+    camera->addComponent<recording::AudioListenerRecorder>();
+    auto& control = camera->addComponent<recording::AllAudioRecorder>();
+    control.SpriteCollider = find (screen, "RecPanel");
+    control.RecBtn = find (screen, "RecButton_Rec");
+    control.RecordsBtn = recordsTab;
+    control.Obj_Display_label = find (screen, "ClockLabel");
+    control.Obj_spisok = spisok;
+    control.maxMinutes = 10;
+
+    if (control.RecBtn != nullptr)
+    {
+        switchOn (eng, *control.RecBtn, "record");
+        onClick (*control.RecBtn, [&control] { control.GoRec(); });
+    }
+    if (auto* open = find (screen, "RecButton_Open"))
+    {
+        switchOn (eng, *open, "recordings");
+        onClick (*open, [&control] { control.OpenRec(); });
+    }
+    if (auto* close = find (screen, "RecClose"))
+        onClick (*close, [&control] { control.CloseRecPanel(); });
+}
+} // namespace screens

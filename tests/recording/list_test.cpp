@@ -1,0 +1,314 @@
+// The recordings list: building and trimming it, deleting and renumbering rows, playing, seeking
+// and resuming on a row's voice, one row at a time, and the recording funnel's first play.
+#include "list_fixture.h"
+#include "recording/app_analyti.h"
+#include "recording/audio_listener_recorder.h"
+
+#include <gtest/gtest.h>
+
+using recording::slots::nameKey;
+using recording::slots::pathKey;
+using rectest::ListWorld;
+
+namespace
+{
+engine::audio::Voice& voiceOf (engine::SceneObject* row)
+{
+    return row->getComponent<engine::audio::AudioSource>()->voice();
+}
+
+void setSliderByHand (engine::SceneObject* row, float v)
+{
+    row->find ("Slider")->getComponent<engine::ui::Slider>()->setValue (v);
+}
+} // namespace
+
+TEST (RecList, TwentyOneSlotsLoseTheOldestInOneRebuild)
+{
+    ListWorld w;
+    w.storeRecordings (21);
+    w.panel->InitSpisok();
+    w.frame();
+    EXPECT_FALSE (std::filesystem::exists (w.dataDir() / "rec0.wav"));
+    EXPECT_TRUE (std::filesystem::exists (w.dataDir() / "rec1.wav"));
+    EXPECT_EQ (recording::slots::count (w.settings()), 20);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ (w.settings().getString (nameKey (i)), "rec" + std::to_string (i + 1) + ".wav");
+    const auto rows = w.rows();
+    ASSERT_EQ (rows.size(), 20u);
+    ASSERT_EQ (w.panel->Obj_elements.size(), 20u);
+    // Newest first, names without ".wav", each row pointing at its slot.
+    EXPECT_EQ (ListWorld::shownName (rows.front()), "rec20");
+    EXPECT_EQ (ListWorld::shownName (rows.back()), "rec1");
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ (ListWorld::element (w.panel->Obj_elements[static_cast<std::size_t> (i)]).Num, i);
+    // Rows are as wide as the panel's anchor widget minus 50, and so are the grid's cells.
+    EXPECT_EQ (w.gridRecs->getComponent<engine::ui::Grid>()->cellWidth, 1200.0f);
+    EXPECT_EQ (dynamic_cast<engine::ui::Widget*> (rows[0]->widget())->width(), 1200.0f);
+
+    // A rebuild at 20 removes nothing more.
+    w.panel->InitSpisok();
+    w.frame();
+    EXPECT_EQ (w.rows().size(), 20u);
+    EXPECT_EQ (recording::slots::count (w.settings()), 20);
+}
+
+TEST (RecList, GridPivotMovesToTheTopPastFourRows)
+{
+    for (int n : { 0, 1, 4, 5, 12 })
+    {
+        ListWorld w;
+        w.storeRecordings (n);
+        w.panel->InitSpisok();
+        w.frame();
+        EXPECT_EQ (w.rows().size(), static_cast<std::size_t> (n));
+        EXPECT_EQ (w.gridRecs->getComponent<engine::ui::Grid>()->pivot.y, n > 4 ? 1.0f : 0.5f) << n << " rows";
+        EXPECT_EQ (w.gridRecs->localPosition.y, 0.0f);
+    }
+}
+
+TEST (RecList, StoredNameIsShownWithoutItsExtension)
+{
+    ListWorld w;
+    w.settings().setString (nameKey (0), "TRAXELO_2_05-17-21_03-04-05.wav");
+    w.settings().setString (pathKey (0), "/nowhere/TRAXELO_2_05-17-21_03-04-05.wav");
+    w.panel->InitSpisok();
+    w.frame();
+    ASSERT_EQ (w.rows().size(), 1u);
+    EXPECT_EQ (ListWorld::shownName (w.rows()[0]), "TRAXELO_2_05-17-21_03-04-05");
+}
+
+TEST (RecList, DeletingRenumbersTheRows)
+{
+    ListWorld w;
+    w.storeRecordings (3);
+    w.panel->InitSpisok();
+    w.frame();
+    auto* pressed = w.panel->Obj_elements[1];
+    auto* last = w.panel->Obj_elements[2];
+    // The row has played its recording once, so it holds that clip.
+    ListWorld::element (pressed).Play();
+    ASSERT_TRUE (w.frameUntil ([&] { return voiceOf (pressed).clip() != nullptr; }));
+    EXPECT_NEAR (voiceOf (pressed).clip()->lengthSeconds(), 0.3, 1e-6);
+
+    ListWorld::element (pressed).Delete();
+    w.frame();
+    EXPECT_FALSE (std::filesystem::exists (w.dataDir() / "rec1.wav"));
+    EXPECT_EQ (w.settings().getString (nameKey (0)), "rec0.wav");
+    EXPECT_EQ (w.settings().getString (nameKey (1)), "rec2.wav");
+    EXPECT_EQ (w.settings().getString (pathKey (1)), (w.dataDir() / "rec2.wav").string());
+    EXPECT_FALSE (w.settings().hasKey (nameKey (2)));
+    EXPECT_TRUE (w.settings().hasKey (pathKey (2)));        // left behind, never read
+    const auto rows = w.rows();
+    ASSERT_EQ (rows.size(), 2u);
+    EXPECT_EQ (std::find (rows.begin(), rows.end(), last), rows.end());
+    EXPECT_EQ (ListWorld::shownName (pressed), "rec2");
+    EXPECT_EQ (ListWorld::element (pressed).Num, 1);
+    // It no longer plays the deleted recording: the next press loads the one it shows.
+    EXPECT_EQ (voiceOf (pressed).clip(), nullptr);
+    ListWorld::element (pressed).Play();
+    ASSERT_TRUE (w.frameUntil ([&] { return voiceOf (pressed).clip() != nullptr; }));
+    EXPECT_NEAR (voiceOf (pressed).clip()->lengthSeconds(), 0.4, 1e-6);
+}
+
+// Only a plain file name in the private data folder is deleted; anything else only leaves the list.
+TEST (RecList, DeleteRemovesOnlyPlainFilesOfTheDataFolder)
+{
+    struct Case
+    {
+        const char* stored;         // the stored file name
+        const char* file;           // a file at this place, relative to the scratch folder
+        bool deleted;
+    };
+    const Case cases[] = {
+        { "mine.wav", "data/mine.wav", true },
+        { "../outside.wav", "outside.wav", false },
+        { "sub/inner.wav", "data/sub/inner.wav", false },
+        { "..", "data/keep.wav", false },
+        { "kept.wav", "sd/Music/Traxelo2/kept.wav", false },        // a recording on the storage
+    };
+    for (const auto& c : cases)
+    {
+        ListWorld w;
+        const auto file = w.dir.path / c.file;
+        std::filesystem::create_directories (file.parent_path());
+        rectest::writeWav (file, 0.1);
+        std::filesystem::path absolute = std::string (c.stored) == ".." ? w.dir.path / "x" : w.dir.path / "data" / c.stored;
+        w.settings().setString (nameKey (0), c.stored);
+        w.settings().setString (pathKey (0), file.string());
+        w.panel->InitSpisok();
+        w.frame();
+        ASSERT_EQ (w.rows().size(), 1u) << c.stored;
+        ListWorld::element (w.rows()[0]).Delete();
+        w.frame();
+        EXPECT_EQ (std::filesystem::exists (file), ! c.deleted) << c.stored;
+        EXPECT_EQ (recording::slots::count (w.settings()), 0) << c.stored;
+        EXPECT_TRUE (w.rows().empty()) << c.stored;
+    }
+}
+
+TEST (RecList, PlayStopAndResumeFromTheSlider)
+{
+    ListWorld w;
+    w.storeRecordings (1, 2.0);
+    w.panel->InitSpisok();
+    w.frame();
+    auto* row = w.rows()[0];
+    auto& e = ListWorld::element (row);
+    auto& v = voiceOf (row);
+
+    e.Play();
+    ASSERT_TRUE (w.frameUntil ([&] { return v.isPlaying(); }));
+    w.frames (30);
+    EXPECT_EQ (ListWorld::buttonTexture (row), "stop");
+    const float at = e.sliderValue();
+    EXPECT_NEAR (at * 2.0, v.position(), 0.02);
+    EXPECT_GT (at, 0.2f);
+
+    e.Play();                                   // stops; the slider stays
+    w.frames (2);
+    EXPECT_FALSE (v.isPlaying());
+    EXPECT_EQ (ListWorld::buttonTexture (row), "play");
+    EXPECT_NEAR (e.sliderValue(), at, 0.01f);
+    EXPECT_NEAR (v.position(), at * 2.0, 0.02);
+
+    e.Play();                                   // resumes where it stood
+    w.frames (1);
+    EXPECT_TRUE (v.isPlaying());
+    EXPECT_NEAR (v.position(), at * 2.0 + 1.0 / 60.0, 0.03);
+
+    // Moving the slider by hand seeks, while playing and while stopped.
+    setSliderByHand (row, 0.75f);
+    w.frames (1);
+    EXPECT_NEAR (v.position(), 1.5 + 1.0 / 60.0, 0.03);
+    e.Play();
+    w.frames (1);
+    setSliderByHand (row, 0.25f);
+    w.frames (1);
+    EXPECT_NEAR (v.position(), 0.5, 0.01);
+    EXPECT_FALSE (v.isPlaying());
+}
+
+TEST (RecList, PlayedToItsEndStartsAgainFromZero)
+{
+    ListWorld w;
+    w.storeRecordings (1, 1.0);
+    w.panel->InitSpisok();
+    w.frame();
+    auto* row = w.rows()[0];
+    auto& e = ListWorld::element (row);
+    auto& v = voiceOf (row);
+    e.Play();
+    ASSERT_TRUE (w.frameUntil ([&] { return v.isPlaying(); }));
+    setSliderByHand (row, 0.9f);
+    ASSERT_TRUE (w.frameUntil ([&] { return ! v.isPlaying(); }, 120));
+    w.frames (2);
+    EXPECT_EQ (e.sliderValue(), 1.0f);
+    EXPECT_EQ (ListWorld::buttonTexture (row), "play");
+    e.Play();
+    w.frames (1);
+    EXPECT_TRUE (v.isPlaying());
+    EXPECT_LT (v.position(), 0.05);
+    EXPECT_LT (e.sliderValue(), 0.05f);
+}
+
+TEST (RecList, OneRowPlaysAtATime)
+{
+    ListWorld w;
+    w.storeRecordings (2, 3.0);
+    w.panel->InitSpisok();
+    w.frame();
+    auto* a = w.panel->Obj_elements[0];
+    auto* b = w.panel->Obj_elements[1];
+    ListWorld::element (a).Play();
+    ASSERT_TRUE (w.frameUntil ([&] { return voiceOf (a).isPlaying(); }));
+    w.frames (20);
+    const float aStoppedAt = ListWorld::element (a).sliderValue();
+    ListWorld::element (b).Play();
+    ASSERT_TRUE (w.frameUntil ([&] { return voiceOf (b).isPlaying(); }));
+    w.frames (2);
+    EXPECT_FALSE (voiceOf (a).isPlaying());
+    EXPECT_NEAR (ListWorld::element (a).sliderValue(), aStoppedAt, 0.02f);  // stopped, not ended
+    ListWorld::element (a).Play();
+    w.frames (2);
+    EXPECT_TRUE (voiceOf (a).isPlaying());
+    EXPECT_FALSE (voiceOf (b).isPlaying());
+}
+
+TEST (RecList, AMissingOrBrokenFilePlaysNothing)
+{
+    ListWorld w;
+    std::filesystem::create_directories (w.dataDir());
+    std::ofstream (w.dataDir() / "broken.wav") << "not a sound file at all";
+    w.settings().setString (nameKey (0), "gone.wav");
+    w.settings().setString (pathKey (0), (w.dataDir() / "gone.wav").string());
+    w.settings().setString (nameKey (1), "broken.wav");
+    w.settings().setString (pathKey (1), (w.dataDir() / "broken.wav").string());
+    w.panel->InitSpisok();
+    w.frame();
+    auto* gone = w.panel->Obj_elements[0];
+    auto* broken = w.panel->Obj_elements[1];
+    ListWorld::element (gone).Play();
+    w.frame();
+    EXPECT_EQ (w.eng->taskCount(), 0u);
+    ListWorld::element (broken).Play();
+    ASSERT_TRUE (w.frameUntil ([&] { return w.eng->taskCount() == 0; }));
+    EXPECT_EQ (voiceOf (broken).clip(), nullptr);
+    int errors = 0;
+    for (const auto& e : engine::log().recent (50))
+        errors += e.level == engine::LogLevel::error && e.text.find ("recordings:") != std::string::npos;
+    EXPECT_EQ (errors, 2);
+}
+
+// Record, stop, open the list and play the new recording: the first play reports the funnel.
+TEST (RecList, FirstPlayOfANewRecordingReportsTheFunnel)
+{
+    ListWorld w;
+    std::vector<std::string> clicks;
+    std::vector<std::pair<std::string, recording::analytics::EventData>> events;
+    recording::analytics::setObserver ({ [&] (std::string_view n) { clicks.emplace_back (n); },
+                                         [&] (std::string_view n, const recording::analytics::EventData& d) { events.emplace_back (n, d); } });
+    auto& rec = w.eng->createObject ("Main Camera").addComponent<recording::AudioListenerRecorder>();
+    w.frame();                                  // the recorder starts on the listener
+    rec.StartRecording();
+    w.frames (30);
+    rec.StopRecording();
+    w.panel->InitSpisok();
+    w.frame();
+    ASSERT_EQ (w.rows().size(), 1u);
+    auto* row = w.rows()[0];
+    ListWorld::element (row).Play();
+    ASSERT_TRUE (w.frameUntil ([&] { return voiceOf (row).isPlaying(); }));
+    ASSERT_EQ (events.size(), 1u);
+    EXPECT_EQ (events[0].first, "RecordStopPlay");
+    EXPECT_EQ (events[0].second, (recording::analytics::EventData { { "PlayPlay", "play" }, { "RecordStart", "start" }, { "RecordStop", "stop" } }));
+    EXPECT_TRUE (App_Analyti::dataRecord.empty());
+    EXPECT_TRUE (rectest::loggedText ("funel lenght= 3"));
+
+    // Later plays report clicks only.
+    ListWorld::element (row).Play();
+    w.frames (2);
+    ListWorld::element (row).Play();
+    w.frames (2);
+    EXPECT_EQ (events.size(), 1u);
+    EXPECT_EQ (clicks, (std::vector<std::string> { "bRec", "bRecStop", "bPlay", "bPlay", "bPlay" }));
+    recording::analytics::setObserver ({});
+}
+
+TEST (Funnel, InsertFunelNeedsTwoPairs)
+{
+    std::vector<std::string> events;
+    recording::analytics::setObserver ({ {}, [&] (std::string_view n, const recording::analytics::EventData& d) {
+        events.push_back (std::string (n) + ":" + std::to_string (d.size()));
+    } });
+    App_Analyti::InitData();
+    App_Analyti::InsertFunel ("RecordStopPlay");
+    App_Analyti::dataRecord["RecordStart"] = "start";
+    App_Analyti::InsertFunel ("RecordStopPlay");
+    EXPECT_EQ (App_Analyti::dataRecord.size(), 1u);         // kept
+    App_Analyti::dataRecord["RecordStop"] = "stop";
+    App_Analyti::InsertFunel ("RecordStopPlay");
+    EXPECT_TRUE (App_Analyti::dataRecord.empty());
+    EXPECT_EQ (events, (std::vector<std::string> { "RecordStopPlay:2" }));
+    recording::analytics::setObserver ({});
+}
