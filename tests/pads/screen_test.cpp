@@ -59,12 +59,6 @@ std::string texture (const json& tree, const std::string& name)
     return fs::path (t).filename().string();      // the texture's name without its folder
 }
 
-bool active (const json& tree, const std::string& name)
-{
-    const auto* o = findObject (tree["objects"], name);
-    return o != nullptr && (*o)["active"].get<bool>();
-}
-
 std::string text (const json& tree, const std::string& path)
 {
     // "PresetButton/Label": the child Label of PresetButton.
