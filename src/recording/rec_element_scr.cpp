@@ -114,6 +114,14 @@ void RecElement_Scr::start()
 
 void RecElement_Scr::update()
 {
+    // The slider's thumb is placed from the slider's size, which its anchors set after the row
+    // was laid out: place it again when the size changes.
+    if (auto* s = slider())
+        if (auto* w = dynamic_cast<engine::ui::Widget*> (Slider->widget()); w != nullptr && w->width() != sliderWidth)
+        {
+            sliderWidth = w->width();
+            s->refresh();
+        }
     auto* v = voice();
     if (v == nullptr || v->clip() == nullptr)
         return;
