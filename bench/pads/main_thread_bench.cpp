@@ -7,6 +7,8 @@
 // other figures are read against.
 #include "fixture.h"
 
+#include "screens/screens.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
@@ -70,6 +72,47 @@ void PlainStep (benchmark::State& state)
     state.SetLabel ("components disabled");
 }
 BENCHMARK (PlainStep);
+// The whole main screen as the program builds it (every panel, label and button of the layout,
+// with the factory presets), all rows and one-shots playing, against the same screen silent.
+std::unique_ptr<engine::Engine> mainScreen (bool playing)
+{
+    engine::EngineConfig cfg;
+    cfg.memorySettings = true;
+    cfg.logToFile = false;
+    cfg.assetsDir = TRAXELO_ASSETS;
+    auto e = std::make_unique<engine::Engine> (cfg);
+    auto& sys = engine::audio::AudioSystem::instance();
+    sys.shutdown();
+    sys.startOffline (44100, 256);
+    screens::registerScreens (*e);
+    e->loadScreen (1);
+    e->tick (1.0 / 60.0);
+    sys.renderFor (1.0 / 60.0);
+    auto press = [&] (const std::string& name) {
+        if (auto* o = e->find (name))
+            for (auto& c : o->components())
+                c->onPress (true);
+    };
+    if (playing)
+    {
+        for (int r = 0; r < 6; ++r)
+            press (padtest::padName (r, r % 4));
+        for (int k = 1; k <= 12; ++k)
+            press ("S" + std::to_string (k));
+    }
+    e->tick (1.0 / 60.0);
+    sys.renderFor (1.0 / 60.0);
+    return e;
+}
+
+void MainScreenFrameWithOneFixedStep (benchmark::State& state)
+{
+    auto e = mainScreen (state.range (0) != 0);
+    for (auto _ : state)
+        e->tick (e->fixedDeltaTime());
+    state.SetLabel (state.range (0) != 0 ? "all rows and one-shots playing" : "silent");
+}
+BENCHMARK (MainScreenFrameWithOneFixedStep)->Arg (1)->Arg (0);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/host/headless.h"
 #include "engine/host/hooks.h"
+#include "engine/host/window_host.h"
 #include "engine/ui/ui.h"
 #include "screens/screens.h"
 
@@ -33,6 +34,7 @@ void installModules()
     // The engine modules fill the hosts' hooks here.
     engine::audio::installHostHooks();
     engine::ui::install();
+    engine::host::installWindowHost();
 }
 
 int usage (int status)

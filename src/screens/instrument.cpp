@@ -46,11 +46,17 @@ std::shared_ptr<ui::Texture> texture (engine::Engine& eng, const std::string& na
     return ui::loadTexture (eng, theme + name);
 }
 
-// A label that only holds a localised text for the bank to read (the word before the preset's
-// name, the presets' names); it is never drawn.
-engine::SceneObject& textHolder (engine::SceneObject& parent, const std::string& name, const std::string& key)
+// A label that holds a localised text for the bank to read (the word before the preset's name,
+// the presets' names): the screen's own if it has one, otherwise one made here that is never
+// drawn.
+engine::SceneObject& textHolder (engine::SceneObject& bank, const std::string& name, const std::string& key)
 {
-    auto& o = parent.createChild (name);
+    if (auto* own = bank.findDeep (name); own != nullptr && own->getComponent<ui::Label>() != nullptr)
+        return *own;
+    auto* holder = bank.find ("PresetNames");
+    if (holder == nullptr)
+        holder = &bank.createChild ("PresetNames");
+    auto& o = holder->createChild (name);
     auto& label = o.addComponent<ui::Label>();
     label.setAlpha (0.0f);
     o.addComponent<ui::LocalizedText> (key);
@@ -163,10 +169,9 @@ void attachInstrument (engine::Screen& screen)
     bank.Preset = 0;
     bank.Obj_loops = rows;
     bank.Obj_shots = shots;
-    auto& texts = bankObject->createChild ("PresetTexts");
-    bank.Obj_l = &textHolder (texts, "PresetWord", "presetWord");
+    bank.Obj_l = &textHolder (*bankObject, "PresetWord", "presetWord");
     for (int k = 0; k < pads::PresetScr::presetCount; ++k)
-        bank.Obj_labels[(std::size_t) k] = &textHolder (texts, "PresetName" + std::to_string (k), "preset" + std::to_string (k));
+        bank.Obj_labels[(std::size_t) k] = &textHolder (*bankObject, "PresetName" + std::to_string (k), "preset" + std::to_string (k));
     auto library = std::make_shared<pads::PresetLibrary> (eng.app().assetsDir / "presets");
     bank.fillPreset = [library] (pads::PresetScr& b, int pr) { library->fill (b, pr); };
 }

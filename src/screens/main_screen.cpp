@@ -131,11 +131,12 @@ public:
     // "Up" growing from the left, hidden until the pad plays.
     void padBar (SceneObject& pad, float padW, float padH)
     {
-        auto& bar = child (pad, "Bar", {}, 0, -padH * 0.5f + 16);
-        auto& back = sprite (bar, "bar back", padW - 36, 10, depthBar);
-        back.type = ui::SpriteType::sliced;
+        // It lies over the dash the pad art draws near its bottom edge.
+        auto& bar = child (pad, "Bar", {}, 0, -padH * 0.5f + padH * 0.2f);
+        auto& back = sprite (bar, "bar back", padW * 0.5f, 8, depthBar);
+        back.colour = Colour { 0.05f, 0.05f, 0.07f, 0.45f };
         auto& up = child (bar, "Up");
-        auto& fill = sprite (up, "bar fill", 10, 10, depthBar + 1);
+        auto& fill = sprite (up, "bar fill", 8, 8, depthBar + 1);
         fill.pivot = { 0.0f, 0.5f };
         fill.setAnchor (ui::Edge::left, &bar, 0.0f);
         fill.setAnchor (ui::Edge::right, &bar, 0.0f);

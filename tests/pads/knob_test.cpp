@@ -108,7 +108,9 @@ TEST (Knob, ALinkedOneShotFollows)
         k.OnDrag ({ 50.0f, c.drag });      // only the vertical part counts
         SCOPED_TRACE (c.mode);
         if (c.mode == 0)
+        {
             EXPECT_FLOAT_EQ (shot.volume(), c.volume);
+        }
     }
     EXPECT_FLOAT_EQ (in.settings().getFloat ("Volume_E1"), 0.5f);
     // Mode 1 with the value 0.5 left by the volume drags: pitch 1.0; mode 2 dragged to 0: pan -1.

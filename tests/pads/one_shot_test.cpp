@@ -41,14 +41,20 @@ TEST (OneShot, LitWhileItSoundsAndRestartedByEveryPress)
                 in.press ("S4");
             in.frame();
             if (pressed)
+            {
                 EXPECT_LE (in.voice ("S4").position(), frame + 256.0 / rate) << "restart at " << f;
+            }
             const auto surelyLit = std::any_of (c.presses.begin(), c.presses.end(), [f] (int p) { return f > p && f <= p + 5; });
             const auto maybeLit = std::any_of (c.presses.begin(), c.presses.end(), [f] (int p) { return f > p && f < p + 8; });
             const bool shows = lit (in, "S4");
             if (surelyLit)
+            {
                 EXPECT_TRUE (shows) << "frame " << f;
+            }
             else if (! maybeLit)
+            {
                 EXPECT_FALSE (shows) << "frame " << f;
+            }
         }
         // One-shot presses are not reported.
         EXPECT_EQ (in.clicks, std::vector<std::string> { "bPreset" });

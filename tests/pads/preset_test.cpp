@@ -113,7 +113,9 @@ TEST (Preset, ALoadRestartsThePlayingRowsTogetherAtTheClocksStart)
         EXPECT_EQ (v.isPlaying(), r.playing);
         EXPECT_EQ (v.clip(), loops[(std::size_t) ((r.row - 'A') * 4 + r.loop)]);
         if (r.playing)
+        {
             EXPECT_DOUBLE_EQ (v.position(), loopClock().position());
+        }
     }
     // Pads keep their states across the load.
     EXPECT_EQ (in.settings().getInt ("A2"), 1);

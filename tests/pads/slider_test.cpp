@@ -123,9 +123,13 @@ TEST (Slider, CentreCurveAndItsInverse)
         s.main->SetVolue (c.value);
         s.eng->tick (1.0 / 60.0);
         if (c.other == 0.5f)
+        {
             EXPECT_NEAR (s.main->Value, c.value, 1e-5);
+        }
         else if (c.value == c.middle)
+        {
             EXPECT_NEAR (s.slider->value(), 0.5f, 1e-6);
+        }
     }
     // With the middle at 0.3, asking for the middle puts the slider at 0.5, which reads higher.
     SliderScreen s ([] (pads::SliderMainScript& m) { m.V_other_value = 0.3f; m.V_other_min = 0.5f; m.V_other_midle = 1.0f; m.V_other_max = 2.0f; });
@@ -162,7 +166,9 @@ TEST (Slider, OpeningOutputBySaveName)
         EXPECT_NEAR (s.slider->value(), c.position, 5e-4) << c.name;
         s.eng->tick (1.0 / 60.0);
         if (std::string (c.name) != "Other")
+        {
             EXPECT_NEAR (s.main->Value, c.value, 1e-4) << c.name;
+        }
     }
 }
 

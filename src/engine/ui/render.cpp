@@ -160,10 +160,112 @@ namespace
 bool isWhite (Colour c) noexcept { return c.r >= 0.999f && c.g >= 0.999f && c.b >= 0.999f; }
 } // namespace
 
+namespace
+{
+// Images resampled to the pixel size they are drawn at, so that the frame only blits them. Keyed
+// by source, size and tint; the least recently used go once the cache passes its byte budget.
+juce::Image scaledFor (const juce::Image& img, juce::Rectangle<int> src, int w, int h, Colour tint)
+{
+    struct Key
+    {
+        const void* data;
+        int x, y, sw, sh, w, h;
+        std::uint32_t rgb;
+        bool operator< (const Key& o) const noexcept
+        {
+            return std::tie (data, x, y, sw, sh, w, h, rgb) < std::tie (o.data, o.x, o.y, o.sw, o.sh, o.w, o.h, o.rgb);
+        }
+    };
+    struct Entry
+    {
+        juce::Image image;
+        std::uint64_t used;
+        std::size_t bytes;
+    };
+    static std::map<Key, Entry> cache;
+    static std::uint64_t clock = 0;
+    static std::size_t total = 0;
+    constexpr std::size_t budget = 192u << 20;
+    auto u8 = [] (float v) { return static_cast<std::uint32_t> (std::lround (std::clamp (v, 0.0f, 1.0f) * 255.0f)); };
+    const std::uint32_t rgb = (u8 (tint.r) << 16) | (u8 (tint.g) << 8) | u8 (tint.b);
+    const Key key { img.getPixelData(), src.getX(), src.getY(), src.getWidth(), src.getHeight(), w, h, rgb };
+    if (auto it = cache.find (key); it != cache.end())
+    {
+        it->second.used = ++clock;
+        return it->second.image;
+    }
+    juce::Image piece = isWhite (tint) ? img.getClippedImage (src) : tinted (img, src, tint);
+    bool sourceOpaque = true;
+    {
+        const juce::Image::BitmapData d (piece, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < d.height && sourceOpaque; ++y)
+            for (int x = 0; x < d.width; ++x)
+                if (d.getPixelColour (x, y).getAlpha() != 255)
+                {
+                    sourceOpaque = false;
+                    break;
+                }
+    }
+    // Large reductions go by halves first, so that every source pixel counts.
+    while (piece.getWidth() >= 2 * w && piece.getHeight() >= 2 * h && piece.getWidth() > 1 && piece.getHeight() > 1)
+        piece = piece.rescaled (piece.getWidth() / 2, piece.getHeight() / 2, juce::Graphics::highResamplingQuality);
+    juce::Image out = (piece.getWidth() == w && piece.getHeight() == h)
+                          ? piece.createCopy()
+                          : piece.rescaled (w, h, juce::Graphics::highResamplingQuality);
+    // A fully opaque source (a background, the middle of a panel) is kept without alpha, which
+    // JUCE copies instead of blending; the resampler's soft edges are made opaque again.
+    if (sourceOpaque && out.getFormat() == juce::Image::ARGB)
+    {
+        {
+            juce::Image::BitmapData d (out, juce::Image::BitmapData::readWrite);
+            for (int y = 0; y < d.height; ++y)
+            {
+                auto* line = reinterpret_cast<juce::PixelARGB*> (d.getLinePointer (y));
+                for (int x = 0; x < d.width; ++x)
+                    if (line[x].getAlpha() != 255)
+                    {
+                        line[x].unpremultiply();
+                        line[x].setAlpha (255);
+                    }
+            }
+        }
+        out = out.convertedToFormat (juce::Image::RGB);
+    }
+    const std::size_t bytes = static_cast<std::size_t> (w) * static_cast<std::size_t> (h) * 4u;
+    while (total + bytes > budget && ! cache.empty())
+    {
+        auto oldest = std::min_element (cache.begin(), cache.end(), [] (auto& a, auto& b) { return a.second.used < b.second.used; });
+        total -= oldest->second.bytes;
+        cache.erase (oldest);
+    }
+    cache.emplace (key, Entry { out, ++clock, bytes });
+    total += bytes;
+    return out;
+}
+} // namespace
+
 void Canvas::image (const juce::Image& img, juce::Rectangle<int> src, const Bounds& dst, Colour tint)
 {
     if (! img.isValid() || src.isEmpty() || dst.width() <= 0.0f || dst.height() <= 0.0f || tint.a <= 0.0f)
         return;
+    // Axis-aligned and upright (the usual case): blit a copy resampled to the drawn size. Edges
+    // are rounded from the float edges, so pieces that share an edge share a pixel column.
+    if (map.isAxisAligned() && map.a > 0.0f && map.d < 0.0f)
+    {
+        const Vec2 tl = map.apply ({ dst.xMin, dst.yMax }), br = map.apply ({ dst.xMax, dst.yMin });
+        const int x0 = static_cast<int> (std::lround (tl.x)), y0 = static_cast<int> (std::lround (tl.y));
+        const int x1 = static_cast<int> (std::lround (br.x)), y1 = static_cast<int> (std::lround (br.y));
+        const int w = x1 - x0, h = y1 - y0;
+        if (w <= 0 || h <= 0)
+            return;
+        if (w <= 4096 && h <= 4096)
+        {
+            const juce::Image scaled = scaledFor (img, src, w, h, tint);
+            gfx.setOpacity (std::clamp (tint.a, 0.0f, 1.0f));
+            gfx.drawImageAt (scaled, x0, y0);
+            return;
+        }
+    }
     juce::Image piece = isWhite (tint) ? img.getClippedImage (src) : tinted (img, src, tint);
     // Source pixels (y down) -> the local box (y up) -> screen.
     const detail::Affine srcToLocal { dst.width() / static_cast<float> (src.getWidth()), 0, 0,
@@ -530,8 +632,15 @@ RenderedImage renderPixels (Engine& engine, int width, int height)
     out.pixels.resize (static_cast<std::size_t> (out.width) * static_cast<std::size_t> (out.height));
     const juce::Image::BitmapData data (img, juce::Image::BitmapData::readOnly);
     for (int y = 0; y < out.height; ++y)
+    {
+        const auto* line = reinterpret_cast<const juce::PixelARGB*> (data.getLinePointer (y));
         for (int x = 0; x < out.width; ++x)
-            out.pixels[static_cast<std::size_t> (y * out.width + x)] = data.getPixelColour (x, y).getARGB();
+        {
+            juce::PixelARGB p = line[x];
+            p.unpremultiply();
+            out.pixels[static_cast<std::size_t> (y * out.width + x)] = p.getNativeARGB();
+        }
+    }
     return out;
 }
 
