@@ -191,13 +191,18 @@ void RecElement_Scr::Play()
 engine::Task RecElement_Scr::LoadAudioFile (std::string path)
 {
     loading = true;
+    // The wait conditions capture a plain pointer: `job` keeps the load alive, and a closure with
+    // nothing to destroy is safe in a co_await temporary on every compiler (GCC 12 destroys a
+    // captured shared_ptr there twice).
     auto job = engine::audio::loadClip ("file://" + path, engine::audio::LoadMode::streamed);
-    co_await engine::until ([job] { return job->done(); });
+    const engine::audio::LoadJob* waiting = job.get();
+    co_await engine::until ([waiting] { return waiting->done(); });
     if (! job->error().empty())
     {
         engine::log().error ("recordings: " + job->error());
         job = engine::audio::loadClip ("file:///" + path, engine::audio::LoadMode::streamed);
-        co_await engine::until ([job] { return job->done(); });
+        waiting = job.get();
+        co_await engine::until ([waiting] { return waiting->done(); });
         if (! job->error().empty())
         {
             engine::log().error ("recordings: " + job->error());
@@ -209,7 +214,8 @@ engine::Task RecElement_Scr::LoadAudioFile (std::string path)
     if (clip != nullptr && clip->lengthSeconds() <= 0.0)
     {
         job = engine::audio::loadClip ("file://" + path, engine::audio::LoadMode::whole);
-        co_await engine::until ([job] { return job->done(); });
+        waiting = job.get();
+        co_await engine::until ([waiting] { return waiting->done(); });
         clip = job->clip();
     }
     auto* v = voice();
