@@ -228,7 +228,9 @@ void buildOneShots (Builder& b, SceneObject& scroll, SceneObject& centre)
         const int col = i % 4, row = i / 4;
         auto& pad = b.child (panel, "S" + std::to_string (i + 1), names::oneShotTag, (static_cast<float> (col) - 1.5f) * (size + gap),
                              (1.0f - static_cast<float> (row)) * (size + gap) - 24);
-        b.texture (pad, b.tex ("oneshot off"), size, size, depthPad);
+        // Columns spread over the panel's width (wide screens give them more room).
+        auto& pw = b.texture (pad, b.tex ("oneshot off"), size, size, depthPad);
+        pw.setAnchor (ui::Edge::left, &panel, (2.0f * static_cast<float> (col) + 1.0f) / 8.0f, -size * 0.5f);
         b.touch (pad);
         b.padBar (pad, size, size);
     }
@@ -385,7 +387,9 @@ void buildBars (Builder& b, SceneObject& scroll, SceneObject& centre, SceneObjec
     auto& frame = b.child (vis, "Visualizer_BG");
     b.stretch (b.sliced (frame, b.tex ("spectrum frame"), 396, 116, depthPanel + 5, 24), vis);
     auto& cell = b.child (frame, "Visualizer_element");
-    b.sprite (cell, "cell", 16, 16, depthPad).colour = orange;
+    auto& cellSprite = b.sprite (cell, "cell", 16, 16, depthPad);
+    cellSprite.colour = orange;
+    cellSprite.setAlpha (0.0f);        // the spectrum's cells start hidden; so does their template
 
     // The top pads: five microphone pads and two user track pads.
     auto& pads = b.child (scroll, "TopPads");

@@ -1,6 +1,7 @@
 #include "screens/screens.h"
 #include "screens/main_screen.h"
 
+#include "screens/effects.h"
 #include "screens/instrument.h"
 #include "screens/recording.h"
 
@@ -34,6 +35,7 @@ void registerScreens (engine::Engine& engine)
     engine.registerScreen (mainScreenName, 1, [] (engine::Screen& s) {
         buildMainScreen (s);
         attachInstrument (s);
+        attachEffects (s);
         attachRecording (s);
     });
 }

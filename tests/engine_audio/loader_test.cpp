@@ -71,6 +71,8 @@ TEST (Loader, DecodesEveryWavSampleFormat)
 
 TEST (Loader, DecodesMp3ConstantAndVariableRateWithTags)
 {
+    if (! canWriteMp3())
+        GTEST_SKIP() << "this libsndfile cannot write MP3";
     struct Case { int rate, channels, bitrateMode; bool id3; };
     const Case cases[] = {
         { 44100, 2, SF_BITRATE_MODE_CONSTANT, false }, { 44100, 2, SF_BITRATE_MODE_VARIABLE, true },
@@ -119,7 +121,9 @@ TEST (Loader, AcceptsPathsAndFileAddresses)
         const auto r = loadWaiting (address);
         EXPECT_TRUE (r.clip != nullptr) << address << ": " << r.error;
         if (r.clip != nullptr)
+        {
             EXPECT_EQ (r.clip->name(), "tone");
+        }
     }
     for (const auto& address : { std::string ("http://example.invalid/x.wav"), "file://otherhost" + p, std::string(),
                                  (dir / "missing.wav").string(), dir.string() })
@@ -202,7 +206,9 @@ TEST (Loader, HeaderFieldsThatLieAreCheckedOrClamped)
         const auto r = loadClipNow (p.string());
         EXPECT_EQ (r.clip != nullptr, ok) << value << ": " << r.error;
         if (r.clip != nullptr)
+        {
             EXPECT_EQ (*std::max_element (r.clip->samples().begin(), r.clip->samples().end()), 1.0f);
+        }
     }
 }
 
@@ -221,7 +227,9 @@ TEST (Loader, MalformedCorpusGivesErrorsNeverCrashes)
                 EXPECT_FALSE (r.error.empty()) << name;
             }
             else if (name.rfind ("seed-", 0) == 0)
+            {
                 EXPECT_NE (r.clip, nullptr) << name << ": " << r.error;
+            }
             // Anything else is an input the fuzzer kept: it only has to come back.
         }
         bad += name.rfind ("bad-", 0) == 0;
@@ -231,6 +239,8 @@ TEST (Loader, MalformedCorpusGivesErrorsNeverCrashes)
 
 TEST (Loader, FilesCutAtAnyPointNeverCrashOrGrow)
 {
+    if (! canWriteMp3())
+        GTEST_SKIP() << "this libsndfile cannot write MP3";
     const auto dir = scratchDir();
     const auto wav = dir / "cut.wav";
     const auto mp3 = dir / "cut.mp3";
@@ -248,7 +258,9 @@ TEST (Loader, FilesCutAtAnyPointNeverCrashOrGrow)
             const auto r = loadClipNow (p.string());
             EXPECT_TRUE ((r.clip == nullptr) != r.error.empty()) << cut;
             if (r.clip != nullptr)
+            {
                 EXPECT_LE (r.clip->frames(), full.clip->frames() + 1152) << cut;
+            }
         }
     }
 }
@@ -282,6 +294,8 @@ protected:
 
 TEST_F (Streaming, StreamedClipSoundsLikeTheWholeOneAndSeeks)
 {
+    if (! canWriteMp3())
+        GTEST_SKIP() << "this libsndfile cannot write MP3";
     const auto dir = scratchDir();
     for (const auto& [name, format] : { std::pair { "stream.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16 },
                                         std::pair { "stream.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III } })

@@ -48,6 +48,16 @@ inline bool writeSound (const std::filesystem::path& path, int format, int rate,
     return true;
 }
 
+// libsndfile writes MP3 through LAME when it was built with it (Debian's is).
+inline bool canWriteMp3()
+{
+    SF_INFO info {};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    return sf_format_check (&info) != 0;
+}
+
 inline std::vector<unsigned char> readBytes (const std::filesystem::path& p)
 {
     std::ifstream in (p, std::ios::binary);

@@ -76,6 +76,8 @@ protected:
 
 TEST_F (StreamMemory, A38MegabyteMp3PlaysStreamedInBoundedMemory)
 {
+    if (! canWriteMp3())
+        GTEST_SKIP() << "this libsndfile cannot write MP3";
     const auto dir = scratchDir();
     const auto path = dir / "long.mp3";
     double seconds = 0;

@@ -62,3 +62,27 @@ TEST (Gui, WindowControlsTakeTheFingersOnThem)
     w.tap (800, 0);
     EXPECT_FALSE (w.events.empty());
 }
+
+TEST (Gui, ImageToggleShowsItsStateAndDrawsOnTop)
+{
+    World w;
+    auto& under = w.widget<ui::TextureWidget> ("Under", 0, 0, 1920, 1080);
+    under.setTexture (ui::Texture::solid ("blue", 4, 4, { 0, 0, 1, 1 }));
+    const auto on = ui::Texture::solid ("on", 8, 8, { 1, 0, 0, 1 });
+    const auto off = ui::Texture::solid ("off", 8, 8, { 0, 1, 0, 1 });
+    bool collapsed = false;
+    ui::addGui (w.e, [&] (ui::Gui& g) {
+        g.window (1, { 0, 0, 600, 200 }, "Log", [&] { collapsed = g.toggle (collapsed, "Collapse", on, off); });
+    });
+    w.frame();
+    // The toggle's row starts under the title bar (35 px) and a 6 px gap; its image sits inset.
+    auto iconColour = [&] { return ui::renderPixels (w.e, 1920, 1080).at (26, 61) & 0xffffffu; };
+    EXPECT_EQ (iconColour(), 0x00ff00u);
+    ui::fingerDown (w.e, 0, { 300, 60 });
+    w.frame();
+    ui::fingerUp (w.e, 0, { 300, 60 });
+    w.frame();
+    EXPECT_TRUE (collapsed);
+    EXPECT_EQ (iconColour(), 0xff0000u);
+    EXPECT_EQ (ui::renderPixels (w.e, 1920, 1080).at (1000, 600) & 0xffffffu, 0x0000ffu);   // the widgets below still draw
+}

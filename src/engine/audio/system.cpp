@@ -399,18 +399,27 @@ std::array<float, Listener::spectrumBins> Listener::spectrum (int channel) const
         for (float v : window) s += v;
         return s;
     }();
-    const auto& frames = c.engine.spectrumFrames().read();
-    auto& fft = *static_cast<juce::dsp::FFT*> (c.fft.get());
-    std::array<float, spectrumBins> result {};
-    const int ch = std::clamp (channel, 0, 1);
-    // 256 windowed frames give 128 bins from 0 up to just below half the sample rate.
-    std::array<float, 2 * n> buf {};
-    for (int i = 0; i < n; ++i)
-        buf[(size_t) i] = frames.samples[(size_t) (ch * n + i)] * window[(size_t) i];
-    fft.performFrequencyOnlyForwardTransform (buf.data(), true);
-    for (int k = 0; k < spectrumBins; ++k)
-        result[(size_t) k] = buf[(size_t) k] / windowSum;
-    return result;
+    bool fresh = false;
+    const auto& frames = c.engine.spectrumFrames().read (&fresh);
+    if (fresh || ! c.spectrumValid)
+    {
+        // Both channels in one complex transform (left real, right imaginary), split by symmetry.
+        auto& fft = *static_cast<juce::dsp::FFT*> (c.fft.get());
+        std::array<juce::dsp::Complex<float>, n> in, out;
+        for (int i = 0; i < n; ++i)
+            in[(size_t) i] = { frames.samples[(size_t) i] * window[(size_t) i], frames.samples[(size_t) (n + i)] * window[(size_t) i] };
+        fft.perform (in.data(), out.data(), false);
+        for (int k = 0; k < spectrumBins; ++k)
+        {
+            const auto z = out[(size_t) k];
+            const auto m = std::conj (out[(size_t) ((n - k) % n)]);
+            const auto a = z + m, b = z - m;
+            c.lastSpectrum[0][(size_t) k] = std::sqrt (a.real() * a.real() + a.imag() * a.imag()) * 0.5f / windowSum;
+            c.lastSpectrum[1][(size_t) k] = std::sqrt (b.real() * b.real() + b.imag() * b.imag()) * 0.5f / windowSum;
+        }
+        c.spectrumValid = true;
+    }
+    return c.lastSpectrum[(size_t) std::clamp (channel, 0, 1)];
 }
 
 void Listener::setPaused (bool paused)

@@ -188,6 +188,32 @@ bool Gui::toggle (bool value, std::string_view text, float minWidth, float minHe
     return shown;
 }
 
+bool Gui::toggle (bool value, std::string_view text, std::shared_ptr<Texture> onImage, std::shared_ptr<Texture> offImage,
+                  float minWidth, float minHeight, float fontSize)
+{
+    const float fs = fontSize > 0.0f ? fontSize : style.fontSize;
+    const float h = std::max (minHeight, fs * 1.6f);
+    const float w = impl.horizontal() ? std::max (minWidth, h + impl.textWidth (text, fs) + 4.0f * style.padding) : impl.fullWidth();
+    const Rect r = impl.next (w, h);
+    bool down = false;
+    const bool clicked = impl.press (r, down);
+    const bool shown = clicked ? ! value : value;
+    impl.fill (r, down ? style.buttonDown : style.button, 5.0f);
+    const float inset = style.padding;
+    const Rect icon { r.x + inset, r.y + inset, h - 2.0f * inset, h - 2.0f * inset };
+    if (auto img = shown ? onImage : offImage)
+    {
+        detail::GuiCommand g;
+        g.kind = detail::GuiCommand::Kind::image;
+        g.rect = icon;
+        g.colour = { 1, 1, 1, 1 };
+        g.image = std::move (img);
+        impl.command (std::move (g));
+    }
+    impl.text ({ icon.x + icon.w + inset, r.y, r.w - icon.w - 3.0f * inset, r.h }, style.text, fs, std::string (text), -1);
+    return shown;
+}
+
 void Gui::box (std::string_view text, float minWidth, float minHeight)
 {
     const float fs = style.fontSize;

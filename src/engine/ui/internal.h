@@ -67,13 +67,14 @@ struct FingerState
 // Commands recorded by the immediate-mode layer, drawn on top of the widgets.
 struct GuiCommand
 {
-    enum class Kind { rect, text, pushClip, popClip } kind = Kind::rect;
+    enum class Kind { rect, text, image, pushClip, popClip } kind = Kind::rect;
     Rect rect;
     Colour colour;
     float radius = 0.0f;
     float fontSize = 0.0f;
     std::string text;
     int align = 0;                  // -1 left, 0 centre
+    std::shared_ptr<Texture> image;
 };
 
 struct GuiEvent

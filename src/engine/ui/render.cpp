@@ -543,6 +543,15 @@ void drawGui (detail::UiState& s, juce::Graphics& g)
                 g.restoreState();
                 break;
             }
+            case detail::GuiCommand::Kind::image:
+                if (c.image && c.image->width() > 0)
+                {
+                    g.setOpacity (std::clamp (c.colour.a, 0.0f, 1.0f));
+                    g.drawImage (c.image->pixels().image, juce::Rectangle<float> (c.rect.x, c.rect.y, c.rect.w, c.rect.h),
+                                 juce::RectanglePlacement::centred);
+                    g.setOpacity (1.0f);
+                }
+                break;
             case detail::GuiCommand::Kind::pushClip:
                 g.saveState();
                 ++depth;

@@ -765,6 +765,9 @@ public:
     void label (std::string_view text, Colour colour = { 1, 1, 1, 1 }, float fontSize = 0.0f);
     bool button (std::string_view text, float minWidth = 0.0f, float minHeight = 0.0f, float fontSize = 0.0f);
     bool toggle (bool value, std::string_view text, float minWidth = 0.0f, float minHeight = 0.0f, float fontSize = 0.0f);
+    // A toggle that shows one of two images before its text (either may be null).
+    bool toggle (bool value, std::string_view text, std::shared_ptr<Texture> onImage, std::shared_ptr<Texture> offImage,
+                 float minWidth = 0.0f, float minHeight = 0.0f, float fontSize = 0.0f);
     // A box with a text (a counter, a badge).
     void box (std::string_view text, float minWidth = 0.0f, float minHeight = 0.0f);
     // Controls between these share one row, left to right.

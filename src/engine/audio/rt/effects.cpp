@@ -1,8 +1,10 @@
 #include "engine/audio/rt/effects.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 #include <algorithm>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace engine::audio::rt
 {
@@ -18,16 +20,43 @@ int nextPow2 (int v)
     return p;
 }
 
-// Cubic (Catmull-Rom) read at a fractional delay from a ring buffer.
-inline float readFrac (const float* buf, int mask, float pos) noexcept
+// Two state-variable stages in a row over n samples, left and right side by side in one vector,
+// the state held in registers for the run.
+TRAXELO_HOT void runStereo (SvfLowPass& first, SvfLowPass& second, float* l, float* r, int n) noexcept
 {
-    const int i = (int) std::floor (pos);
-    const float f = pos - (float) i;
-    const float y0 = buf[(i - 1) & mask], y1 = buf[i & mask], y2 = buf[(i + 1) & mask], y3 = buf[(i + 2) & mask];
-    const float c1 = 0.5f * (y2 - y0);
-    const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
-    const float c3 = 0.5f * (y3 - y0) + 1.5f * (y1 - y2);
-    return ((c3 * f + c2) * f + c1) * f + y1;
+#if defined(__SSE2__)
+    __m128 s1a = _mm_setr_ps (first.ic1[0], first.ic1[1], 0, 0), s2a = _mm_setr_ps (first.ic2[0], first.ic2[1], 0, 0);
+    __m128 s1b = _mm_setr_ps (second.ic1[0], second.ic1[1], 0, 0), s2b = _mm_setr_ps (second.ic2[0], second.ic2[1], 0, 0);
+    const __m128 a1a = _mm_set1_ps (first.a1), a2a = _mm_set1_ps (first.a2), a3a = _mm_set1_ps (first.a3);
+    const __m128 a1b = _mm_set1_ps (second.a1), a2b = _mm_set1_ps (second.a2), a3b = _mm_set1_ps (second.a3);
+    for (int i = 0; i < n; ++i)
+    {
+        const __m128 x = _mm_unpacklo_ps (_mm_load_ss (l + i), _mm_load_ss (r + i));
+        __m128 v3 = _mm_sub_ps (x, s2a);
+        __m128 v1 = _mm_add_ps (_mm_mul_ps (a1a, s1a), _mm_mul_ps (a2a, v3));
+        __m128 v2 = _mm_add_ps (s2a, _mm_add_ps (_mm_mul_ps (a2a, s1a), _mm_mul_ps (a3a, v3)));
+        s1a = _mm_sub_ps (_mm_add_ps (v1, v1), s1a);
+        s2a = _mm_sub_ps (_mm_add_ps (v2, v2), s2a);
+        v3 = _mm_sub_ps (v2, s2b);
+        v1 = _mm_add_ps (_mm_mul_ps (a1b, s1b), _mm_mul_ps (a2b, v3));
+        const __m128 y = _mm_add_ps (s2b, _mm_add_ps (_mm_mul_ps (a2b, s1b), _mm_mul_ps (a3b, v3)));
+        s1b = _mm_sub_ps (_mm_add_ps (v1, v1), s1b);
+        s2b = _mm_sub_ps (_mm_add_ps (y, y), s2b);
+        _mm_store_ss (l + i, y);
+        _mm_store_ss (r + i, _mm_shuffle_ps (y, y, 1));
+    }
+    alignas (16) float t[4];
+    _mm_store_ps (t, s1a); first.ic1[0] = t[0]; first.ic1[1] = t[1];
+    _mm_store_ps (t, s2a); first.ic2[0] = t[0]; first.ic2[1] = t[1];
+    _mm_store_ps (t, s1b); second.ic1[0] = t[0]; second.ic1[1] = t[1];
+    _mm_store_ps (t, s2b); second.ic2[0] = t[0]; second.ic2[1] = t[1];
+#else
+    for (int i = 0; i < n; ++i)
+    {
+        l[i] = second.process (0, first.process (0, l[i]));
+        r[i] = second.process (1, first.process (1, r[i]));
+    }
+#endif
 }
 } // namespace
 
@@ -46,8 +75,8 @@ void FilterFx::prepare (double r)
 void FilterFx::setParameters (float cutHz, float res) noexcept
 {
     const float maxCut = 0.45f * rate;
-    logCut.target = std::log (std::clamp (cutHz, 20.0f, maxCut));
-    q.target = qFromRes (std::clamp (res, 0.0f, 1.5f));
+    logCut.setTarget (std::log (std::clamp (cutHz, 20.0f, maxCut)));
+    q.setTarget (qFromRes (std::clamp (res, 0.0f, 1.5f)));
 }
 
 void FilterFx::updateCoefficients() noexcept
@@ -59,19 +88,18 @@ void FilterFx::updateCoefficients() noexcept
 
 void FilterFx::process (float* l, float* r, int n) noexcept
 {
-    const bool moving = ! (logCut.settled() && q.settled());
-    for (int i = 0; i < n; ++i)
+    if (logCut.settled() && q.settled())
     {
-        if (moving && --countdown <= 0)
-        {
-            // Coefficients follow the smoothed values every 8 samples: smooth enough, and the
-            // state-variable form stays stable while they move.
-            for (int k = 0; k < 8; ++k) { logCut.next(); q.next(); }
-            updateCoefficients();
-            countdown = 8;
-        }
-        l[i] = butterworth.process (0, resonant.process (0, l[i]));
-        r[i] = butterworth.process (1, resonant.process (1, r[i]));
+        runStereo (resonant, butterworth, l, r, n);
+        return;
+    }
+    // Coefficients follow the smoothed values every 8 samples: smooth enough, and the
+    // state-variable form stays stable while they move.
+    for (int i = 0; i < n; i += 8)
+    {
+        for (int k = 0; k < 8; ++k) { logCut.next(); q.next(); }
+        updateCoefficients();
+        runStereo (resonant, butterworth, l + i, r + i, std::min (8, n - i));
     }
 }
 
@@ -91,14 +119,16 @@ void FlangerFx::prepare (double r)
     mask = (int) buffer[0].size() - 1;
     depth.setTime (0.05, r);
     depth.snap (0.5f);
-    phaseStep = 1.0 / r;
+    setParameters ((float) (phaseStep * r), depth.target);
     reset();
 }
 
 void FlangerFx::setParameters (float rateHz, float d) noexcept
 {
     phaseStep = std::clamp (rateHz, 0.0f, 10.0f) / rate;
-    depth.target = std::clamp (d, 0.0f, 1.0f);
+    sinStep = (float) std::sin (2.0 * 3.14159265358979323846 * phaseStep);
+    cosStep = (float) std::cos (2.0 * 3.14159265358979323846 * phaseStep);
+    depth.setTarget (std::clamp (d, 0.0f, 1.0f));
 }
 
 void FlangerFx::configure (float base, float sweep, float fb, float m) noexcept
@@ -109,22 +139,36 @@ void FlangerFx::configure (float base, float sweep, float fb, float m) noexcept
     mix = std::clamp (m, 0.0f, 1.0f);
 }
 
-void FlangerFx::process (float* l, float* r, int n) noexcept
+TRAXELO_HOT void FlangerFx::process (float* l, float* r, int n) noexcept
 {
     float* bl = buffer[0].data();
     float* br = buffer[1].data();
     const float msToSamples = rate / 1000.0f;
     const float dry = 1.0f - 0.5f * mix, wet = mix;
+    const bool depthMoving = ! depth.settled();
+    if (! depthMoving)
+        depth.finish();
     for (int i = 0; i < n; ++i)
     {
-        const float lfo = 0.5f + 0.5f * std::sin (2.0f * pi * (float) phase);
-        phase += phaseStep;
-        if (phase >= 1.0)
-            phase -= 1.0;
-        const float delay = (baseMs + sweepMs * depth.next() * lfo) * msToSamples;
+        // The sine sweep by rotation (no sin() per sample); its length is renewed per block.
+        const float lfo = 0.5f + 0.5f * sinNow;
+        const float s2 = sinNow * cosStep + cosNow * sinStep;
+        cosNow = cosNow * cosStep - sinNow * sinStep;
+        sinNow = s2;
+        const float d = depthMoving ? depth.next() : depth.value;
+        const float delay = (baseMs + sweepMs * d * lfo) * msToSamples;
+        // One fractional position and one set of Catmull-Rom weights serve both sides.
         const float readPos = (float) writePos - delay;
-        const float dl = readFrac (bl, mask, readPos);
-        const float dr = readFrac (br, mask, readPos);
+        const int k = (int) std::floor (readPos);
+        const float f = readPos - (float) k;
+        const float f2 = f * f, f3 = f2 * f;
+        const float w0 = -0.5f * f3 + f2 - 0.5f * f;
+        const float w1 = 1.5f * f3 - 2.5f * f2 + 1.0f;
+        const float w2 = -1.5f * f3 + 2.0f * f2 + 0.5f * f;
+        const float w3 = 0.5f * f3 - 0.5f * f2;
+        const int i0 = (k - 1) & mask, i1 = k & mask, i2 = (k + 1) & mask, i3 = (k + 2) & mask;
+        const float dl = w0 * bl[i0] + w1 * bl[i1] + w2 * bl[i2] + w3 * bl[i3];
+        const float dr = w0 * br[i0] + w1 * br[i1] + w2 * br[i2] + w3 * br[i3];
         bl[writePos & mask] = l[i] + feedback * dl;
         br[writePos & mask] = r[i] + feedback * dr;
         ++writePos;
@@ -132,6 +176,9 @@ void FlangerFx::process (float* l, float* r, int n) noexcept
         r[i] = dry * r[i] + wet * dr;
     }
     writePos &= mask;
+    const float norm = 1.0f / std::sqrt (sinNow * sinNow + cosNow * cosNow);
+    sinNow *= norm;
+    cosNow *= norm;
 }
 
 void FlangerFx::reset() noexcept
@@ -157,8 +204,9 @@ void EchoFx::prepare (double r, double maxDelaySeconds)
 
 void EchoFx::setParameters (float delayMs, float d) noexcept
 {
-    delaySamples.target = std::clamp (delayMs * 0.001f * rate, 1.0f, (float) (size - 4));
-    decay.target = std::clamp (d, 0.0f, 0.95f);
+    // In double, so whole-sample delays (180 ms at 44.1 kHz) stay whole and take the exact path.
+    delaySamples.setTarget ((float) std::clamp ((double) delayMs * (double) rate / 1000.0, 1.0, (double) (size - 4)));
+    decay.setTarget (std::clamp (d, 0.0f, 0.95f));
 }
 
 double EchoFx::tailSeconds() const noexcept
@@ -171,14 +219,19 @@ double EchoFx::tailSeconds() const noexcept
     return std::min (60.0, delaySec * (std::log (1e-5) / std::log (d) + 1.0) + 0.01);
 }
 
-void EchoFx::process (float* l, float* r, int n) noexcept
+TRAXELO_HOT void EchoFx::process (float* l, float* r, int n) noexcept
 {
     float* bl = buffer[0].data();
     float* br = buffer[1].data();
-    const bool steady = delaySamples.settled() && delaySamples.value == std::floor (delaySamples.value);
+    if (delaySamples.settled())
+        delaySamples.finish();
+    if (decay.settled())
+        decay.finish();
+    const bool steady = delaySamples.value == delaySamples.target && delaySamples.value == std::floor (delaySamples.value);
+    const bool decayMoving = decay.value != decay.target;
     for (int i = 0; i < n; ++i)
     {
-        const float g = decay.next();
+        const float g = decayMoving ? decay.next() : decay.value;
         float el, er;
         if (steady)
         {
@@ -220,7 +273,7 @@ void EchoFx::process (float* l, float* r, int n) noexcept
         r[i] = orr;
     }
     if (steady)
-        delaySamples.value = delaySamples.target;
+        delaySamples.finish();
 }
 
 void EchoFx::reset() noexcept
@@ -248,23 +301,29 @@ void HeldLowPassFx::setCutoff (float hz) noexcept
 
 void HeldLowPassFx::process (float* l, float* r, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
-    {
-        l[i] = b.process (0, a.process (0, l[i]));
-        r[i] = b.process (1, a.process (1, r[i]));
-    }
+    runStereo (a, b, l, r, n);
 }
 
 //-------------------------------------------------------------------------------------------------
-ReverbFx::ReverbFx() : reverb (std::make_unique<juce::Reverb>()) {}
-ReverbFx::~ReverbFx() = default;
-
 void ReverbFx::prepare (double r)
 {
     rate = (float) r;
-    apply();
-    reverb->setSampleRate (r);      // after the parameters: the gains start at their targets
-    reverb->reset();
+    static const int combTunings[] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };   // at 44100 Hz
+    static const int allPassTunings[] = { 556, 441, 341, 225 };
+    const int spread = 23;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i < 8; ++i)
+            combs[ch][i].buffer.assign ((size_t) std::max (1, (int) r * (combTunings[i] + ch * spread) / 44100), 0.0f);
+        for (int i = 0; i < 4; ++i)
+            allPasses[ch][i].buffer.assign ((size_t) std::max (1, (int) r * (allPassTunings[i] + ch * spread) / 44100), 0.0f);
+    }
+    reset();
+    const float wet = wetTarget * 3.0f;
+    wet1 = 0.5f * wet * (1.0f + width);
+    wet2 = 0.5f * wet * (1.0f - width);
+    dampNow = damp * 0.4f;
+    feedbackNow = room * 0.28f + 0.7f;
 }
 
 void ReverbFx::setRoomLevel (float mb) noexcept { setWetLevel (wetFromRoomLevel (std::clamp (mb, -10000.0f, 0.0f))); }
@@ -274,41 +333,123 @@ void ReverbFx::setWetLevel (float wet) noexcept
     if (wet == wetTarget)
         return;
     if (wetTarget <= 0.0f && silent())
-        reverb->reset();                 // coming out of bypass: no stale tail
+    {
+        reset();                         // coming out of bypass: no stale tail, wet from 0
+        wet1 = wet2 = 0.0f;
+    }
     wetTarget = wet;
     if (wet > 0.0f)
         wetQuietFrames = 0;
-    apply();
 }
 
 void ReverbFx::setRoomSize (float size, float damping, float w) noexcept
 {
-    room = size;
-    damp = damping;
-    width = w;
-    apply();
+    room = std::clamp (size, 0.0f, 1.0f);
+    damp = std::clamp (damping, 0.0f, 1.0f);
+    width = std::clamp (w, 0.0f, 1.0f);
 }
 
-void ReverbFx::apply() noexcept
+void ReverbFx::reset() noexcept
 {
-    juce::Reverb::Parameters p;
-    p.roomSize = room;
-    p.damping = damp;
-    p.wetLevel = wetTarget;
-    p.dryLevel = 0.5f;
-    p.width = width;
-    p.freezeMode = 0.0f;
-    reverb->setParameters (p);
+    for (auto& side : combs)
+        for (auto& c : side) { std::fill (c.buffer.begin(), c.buffer.end(), 0.0f); c.index = 0; c.last = 0.0f; }
+    for (auto& side : allPasses)
+        for (auto& a : side) { std::fill (a.buffer.begin(), a.buffer.end(), 0.0f); a.index = 0; }
 }
 
-void ReverbFx::process (float* l, float* r, int n) noexcept
+TRAXELO_HOT void ReverbFx::process (float* l, float* r, int n) noexcept
 {
     if (silent())
-        return;                          // dry passes at exactly unity
-    reverb->processStereo (l, r, n);
+        return;
+    constexpr float inputGain = 0.015f;
+    const float wet = wetTarget * 3.0f;
+    const float w1t = 0.5f * wet * (1.0f + width), w2t = 0.5f * wet * (1.0f - width);
+    const float dt = damp * 0.4f, ft = room * 0.28f + 0.7f;
+    const float inv = 1.0f / (float) n;
+    const float dw1 = (w1t - wet1) * inv, dw2 = (w2t - wet2) * inv;
+
+    // Combs run four at a time over the block (independent chains keep the processor busy),
+    // in stretches that end where one of the four rings wraps.
+    const float d = dt, oneMinusD = 1.0f - dt, fb = ft;
+    float input[4096], acc[4096];
+    n = std::min (n, 4096);
+    for (int j = 0; j < n; ++j)
+        input[j] = (l[j] + r[j]) * inputGain;
+    float* outs[2] = { l, r };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        std::fill (acc, acc + n, 0.0f);
+        for (int group = 0; group < 8; group += 4)
+        {
+            Line* c[4] = { &combs[ch][group], &combs[ch][group + 1], &combs[ch][group + 2], &combs[ch][group + 3] };
+            float* b[4];
+            int idx[4], size[4];
+            float last[4];
+            for (int k = 0; k < 4; ++k)
+            {
+                b[k] = c[k]->buffer.data();
+                idx[k] = c[k]->index;
+                size[k] = (int) c[k]->buffer.size();
+                last[k] = c[k]->last;
+            }
+            for (int j = 0; j < n;)
+            {
+                int len = n - j;
+                for (int k = 0; k < 4; ++k) len = std::min (len, size[k] - idx[k]);
+                float* b0 = b[0] + idx[0]; float* b1 = b[1] + idx[1]; float* b2 = b[2] + idx[2]; float* b3 = b[3] + idx[3];
+                float l0 = last[0], l1 = last[1], l2 = last[2], l3 = last[3];
+                for (int t = 0; t < len; ++t)
+                {
+                    const float x = input[j + t];
+                    const float o0 = b0[t], o1 = b1[t], o2 = b2[t], o3 = b3[t];
+                    l0 = o0 * oneMinusD + l0 * d; b0[t] = x + l0 * fb;
+                    l1 = o1 * oneMinusD + l1 * d; b1[t] = x + l1 * fb;
+                    l2 = o2 * oneMinusD + l2 * d; b2[t] = x + l2 * fb;
+                    l3 = o3 * oneMinusD + l3 * d; b3[t] = x + l3 * fb;
+                    acc[j + t] += (o0 + o1) + (o2 + o3);
+                }
+                last[0] = l0; last[1] = l1; last[2] = l2; last[3] = l3;
+                for (int k = 0; k < 4; ++k)
+                {
+                    idx[k] += len;
+                    if (idx[k] >= size[k]) idx[k] = 0;
+                }
+                j += len;
+            }
+            for (int k = 0; k < 4; ++k)
+            {
+                c[k]->index = idx[k];
+                c[k]->last = last[k];
+            }
+        }
+        for (auto& a : allPasses[ch])
+        {
+            float* buf = a.buffer.data();
+            const int size = (int) a.buffer.size();
+            int k = a.index;
+            for (int j = 0; j < n; ++j)
+            {
+                const float buffered = buf[k];
+                buf[k] = acc[j] + buffered * 0.5f;
+                acc[j] = buffered - acc[j];
+                if (++k >= size) k = 0;
+            }
+            a.index = k;
+        }
+        std::copy (acc, acc + n, ch == 0 ? wetOut[0] : wetOut[1]);
+    }
+    for (int j = 0; j < n; ++j)
+    {
+        const float g1 = wet1 + dw1 * (float) j, g2 = wet2 + dw2 * (float) j;
+        const float wl = wetOut[0][j], wr = wetOut[1][j];
+        outs[0][j] = wl * g1 + wr * g2 + outs[0][j];
+        outs[1][j] = wr * g1 + wl * g2 + outs[1][j];
+    }
+    wet1 = w1t;
+    wet2 = w2t;
+    dampNow = dt;
+    feedbackNow = ft;
     if (wetTarget <= 0.0f)
         wetQuietFrames += n;
 }
-
-void ReverbFx::reset() noexcept { reverb->reset(); }
 } // namespace engine::audio::rt

@@ -5,21 +5,29 @@
 #include <memory>
 #include <vector>
 
-namespace juce { class Reverb; }
+// Hot loops get a second copy built for x86-64-v3 (AVX2, FMA), chosen when the process starts.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__SANITIZE_ADDRESS__)
+#define TRAXELO_HOT __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+#else
+#define TRAXELO_HOT
+#endif
 
 namespace engine::audio::rt
 {
-// One-pole smoothing toward a target; per-sample step.
+// One-pole smoothing toward a target; per-sample step. The distance to the target is what
+// decays, so the value never stalls a few float steps short of it.
 struct Smoothed
 {
-    float value = 0.0f, target = 0.0f, coeff = 0.0f;
+    float value = 0.0f, target = 0.0f, coeff = 0.0f, offset = 0.0f;
     void setTime (double seconds, double rate) noexcept
     {
         coeff = seconds <= 0.0 ? 0.0f : (float) std::exp (-1.0 / (seconds * rate));
     }
-    void snap (float v) noexcept { value = target = v; }
-    float next() noexcept { value = target + coeff * (value - target); return value; }
-    bool settled() const noexcept { return std::abs (value - target) <= 1e-6f * (1.0f + std::abs (target)); }
+    void snap (float v) noexcept { value = target = v; offset = 0.0f; }
+    void setTarget (float t) noexcept { offset = value - t; target = t; }
+    float next() noexcept { offset *= coeff; value = target + offset; return value; }
+    bool settled() const noexcept { return std::abs (offset) <= 1e-6f * (1.0f + std::abs (target)); }
+    void finish() noexcept { value = target; offset = 0.0f; }
 };
 
 // Topology-preserving state-variable low-pass (stereo); stable under fast coefficient changes.
@@ -63,7 +71,6 @@ private:
     float rate = 44100.0f;
     Smoothed logCut, q;
     SvfLowPass resonant, butterworth;
-    int countdown = 0;
 };
 
 // Flanger: a 1 to 5 ms delay swept by a sine, with feedback, mixed half and half with the dry.
@@ -82,7 +89,8 @@ private:
     float rate = 44100.0f;
     std::vector<float> buffer[2];
     int mask = 0, writePos = 0;
-    double phase = 0.0, phaseStep = 0.0;
+    double phaseStep = 0.0;
+    float sinNow = 0.0f, cosNow = 1.0f, sinStep = 0.0f, cosStep = 1.0f;   // the sweep as a rotating phasor
     Smoothed depth;
     float baseMs = 1.0f, sweepMs = 4.0f, feedback = 0.5f, mix = 0.5f;
     float last[2] {};
@@ -122,13 +130,14 @@ private:
     SvfLowPass a, b;
 };
 
-// The main group's reverb. wet = 10^(roomLevel/2000) / 3 (0 at -10000 mB), dry 0.5: the reverb
-// multiplies them by 3 and 2, so the dry signal passes at unity and full level adds the wet at 1.
+// The main group's reverb: the Freeverb network (eight combs and four all-passes per side) with
+// the gain convention of JUCE's Reverb (wet x 3, dry x 2), written for speed: no per-sample
+// smoothing or modulo, parameter changes ramp across one block.
+// wet = 10^(roomLevel/2000) / 3 (0 at -10000 mB), dry 0.5, so the dry signal passes at unity and
+// full level adds the wet at 1. At 0 wet it is bypassed: the output is the input, exactly.
 class ReverbFx final
 {
 public:
-    ReverbFx();
-    ~ReverbFx();
     void prepare (double rate);
     void setRoomLevel (float millibels) noexcept;
     void setWetLevel (float wet) noexcept;                 // in the reverb's own 0..1/3 scale
@@ -143,10 +152,18 @@ public:
     }
 
 private:
-    void apply() noexcept;
-    std::unique_ptr<juce::Reverb> reverb;
+    struct Line
+    {
+        std::vector<float> buffer;
+        int index = 0;
+        float last = 0.0f;
+    };
     float rate = 44100.0f;
     float wetTarget = 0.0f, room = 0.5f, damp = 0.5f, width = 1.0f;
+    // Current values, ramped toward the targets once per block.
+    float wet1 = 0.0f, wet2 = 0.0f, dampNow = 0.2f, feedbackNow = 0.84f;
     int wetQuietFrames = 1 << 30;
+    Line combs[2][8], allPasses[2][4];
+    float wetOut[2][4096] {};
 };
 } // namespace engine::audio::rt

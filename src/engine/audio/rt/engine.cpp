@@ -9,8 +9,21 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace engine::audio::rt
 {
+// Where a playhead's frames go, interleaved: added onto a bus with constant gains (the common
+// case), or written as they are into a scratch buffer for ramps.
+struct Sink
+{
+    float* out = nullptr;
+    bool accumulate = false;
+    float gl = 0.0f, gr = 0.0f;
+};
+
 namespace
 {
 constexpr float halfPi = 1.57079632679f;
@@ -24,23 +37,156 @@ inline float cubic (float y0, float y1, float y2, float y3, float f) noexcept
     return ((c3 * f + c2) * f + c1) * f + y1;
 }
 
-// Reads n frames by 4-point interpolation from src (stride floats per frame), starting at the
-// fractional frame pos (relative to src, at least 1) and moving by step.
-template <bool Stereo>
-void interpolate (const float* src, int stride, double pos, double step, int n, float* l, float* r) noexcept
+#if defined(__x86_64__)
+// The stereo kernel on processors with AVX2 and FMA: the four neighbour frames are one 8-float
+// load and the weights one 8-lane polynomial.
+struct AvxWeights { __m256 c3, c2, c1, c0; };
+
+// One output frame from the four neighbours at 32.32 position `at`: L R in the low lanes.
+__attribute__ ((target ("avx2,fma"), always_inline)) inline __m128 avxFrame (const float* src, std::uint64_t at, const AvxWeights& k) noexcept
 {
-    for (int j = 0; j < n; ++j)
+    const auto i = (std::int64_t) (at >> 32);
+    const __m256 f = _mm256_set1_ps ((float) (std::uint32_t) at * (1.0f / 4294967296.0f));
+    const __m256 w = _mm256_fmadd_ps (_mm256_fmadd_ps (_mm256_fmadd_ps (k.c3, f, k.c2), f, k.c1), f, k.c0);
+    const __m256 x = _mm256_mul_ps (_mm256_loadu_ps (src + (i - 1) * 2), w);
+    const __m128 sum = _mm_add_ps (_mm256_castps256_ps128 (x), _mm256_extractf128_ps (x, 1));
+    return _mm_add_ps (sum, _mm_movehl_ps (sum, sum));
+}
+
+// Two output frames at once: one polynomial gives both frames' weights, one store writes both.
+__attribute__ ((target ("avx2,fma"), always_inline)) inline __m128 avxPair (const float* src, std::uint64_t a, std::uint64_t b) noexcept
+{
+    const __m256 c3 = _mm256_setr_ps (-0.5f, 1.5f, -1.5f, 0.5f, -0.5f, 1.5f, -1.5f, 0.5f);
+    const __m256 c2 = _mm256_setr_ps (1.0f, -2.5f, 2.0f, -0.5f, 1.0f, -2.5f, 2.0f, -0.5f);
+    const __m256 c1 = _mm256_setr_ps (-0.5f, 0.0f, 0.5f, 0.0f, -0.5f, 0.0f, 0.5f, 0.0f);
+    const __m256 c0 = _mm256_setr_ps (0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+    const __m256i spreadA = _mm256_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3);
+    const __m256i spreadB = _mm256_setr_epi32 (4, 4, 5, 5, 6, 6, 7, 7);
+    constexpr float scale = 1.0f / 4294967296.0f;
+    const __m256 f = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_set1_ps ((float) (std::uint32_t) a * scale)),
+                                           _mm_set1_ps ((float) (std::uint32_t) b * scale), 1);
+    const __m256 w = _mm256_fmadd_ps (_mm256_fmadd_ps (_mm256_fmadd_ps (c3, f, c2), f, c1), f, c0);
+    const __m256 xa = _mm256_mul_ps (_mm256_loadu_ps (src + ((std::int64_t) (a >> 32) - 1) * 2), _mm256_permutevar8x32_ps (w, spreadA));
+    const __m256 xb = _mm256_mul_ps (_mm256_loadu_ps (src + ((std::int64_t) (b >> 32) - 1) * 2), _mm256_permutevar8x32_ps (w, spreadB));
+    const __m128 sa = _mm_add_ps (_mm256_castps256_ps128 (xa), _mm256_extractf128_ps (xa, 1));
+    const __m128 sb = _mm_add_ps (_mm256_castps256_ps128 (xb), _mm256_extractf128_ps (xb, 1));
+    return _mm_add_ps (_mm_movelh_ps (sa, sb), _mm_movehl_ps (sb, sa));   // La Ra Lb Rb
+}
+
+__attribute__ ((target ("avx2,fma"))) void interpolateStereoAvx2 (const float* src, double pos, double step, int n, const Sink& to) noexcept
+{
+    constexpr double one = 4294967296.0;
+    auto fx = (std::uint64_t) (pos * one);
+    const auto stepFx = (std::uint64_t) (step * one + 0.5);
+    constexpr float fracScale = 1.0f / 4294967296.0f;
+    const __m256 c3 = _mm256_setr_ps (-0.5f, -0.5f, 1.5f, 1.5f, -1.5f, -1.5f, 0.5f, 0.5f);
+    const __m256 c2 = _mm256_setr_ps (1.0f, 1.0f, -2.5f, -2.5f, 2.0f, 2.0f, -0.5f, -0.5f);
+    const __m256 c1 = _mm256_setr_ps (-0.5f, -0.5f, 0.0f, 0.0f, 0.5f, 0.5f, 0.0f, 0.0f);
+    const __m256 c0 = _mm256_setr_ps (0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    const __m128 gains = _mm_setr_ps (to.gl, to.gr, 0.0f, 0.0f);
+    const __m128 zero = _mm_setzero_ps();
+    float* __restrict out = to.out;       // held in a register: the stores cannot reach `to`
+    const AvxWeights k { c3, c2, c1, c0 };
+    const __m128 gains2 = _mm_setr_ps (to.gl, to.gr, to.gl, to.gr);
+    int j = 0;
+    if (to.accumulate)
     {
-        const auto i = (std::int64_t) pos;
-        const float f = (float) (pos - (double) i);
-        const float* p = src + (i - 1) * stride;
-        l[j] = cubic (p[0], p[stride], p[2 * stride], p[3 * stride], f);
-        if constexpr (Stereo)
-            r[j] = cubic (p[1], p[stride + 1], p[2 * stride + 1], p[3 * stride + 1], f);
-        pos += step;
+        for (; j + 2 <= n; j += 2, fx += 2 * stepFx)
+            _mm_storeu_ps (out + 2 * j, _mm_fmadd_ps (avxPair (src, fx, fx + stepFx), gains2, _mm_loadu_ps (out + 2 * j)));
+        for (; j < n; ++j, fx += stepFx)
+            _mm_storel_pi ((__m64*) (out + 2 * j), _mm_fmadd_ps (avxFrame (src, fx, k), gains, _mm_loadl_pi (zero, (const __m64*) (out + 2 * j))));
     }
-    if constexpr (! Stereo)
-        std::memcpy (r, l, sizeof (float) * (size_t) n);
+    else
+    {
+        for (; j + 2 <= n; j += 2, fx += 2 * stepFx)
+            _mm_storeu_ps (out + 2 * j, avxPair (src, fx, fx + stepFx));
+        for (; j < n; ++j, fx += stepFx)
+            _mm_storel_pi ((__m64*) (out + 2 * j), avxFrame (src, fx, k));
+    }
+}
+
+bool hasAvx2Fma() noexcept
+{
+    static const bool yes = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    return yes;
+}
+#endif
+
+// Reads n frames by 4-point (Catmull-Rom) interpolation from src (stride floats per frame),
+// starting at the fractional frame pos (relative to src, 1 <= pos < 2^31) and moving by step.
+// The position runs in 32.32 fixed point: one integer add per frame.
+template <bool Stereo>
+void interpolate (const float* src, int stride, double pos, double step, int n, const Sink& to) noexcept
+{
+    constexpr double one = 4294967296.0;
+    auto fx = (std::uint64_t) (pos * one);
+    const auto stepFx = (std::uint64_t) (step * one + 0.5);
+    constexpr float fracScale = 1.0f / 4294967296.0f;
+#if defined(__x86_64__)
+    if constexpr (Stereo)
+        if (stride == 2 && hasAvx2Fma())
+            return interpolateStereoAvx2 (src, pos, step, n, to);
+#endif
+#if defined(__SSE2__)
+    // The four weights as one polynomial in f per lane: w = ((c3 f + c2) f + c1) f + c0.
+    const __m128 c3 = _mm_setr_ps (-0.5f, 1.5f, -1.5f, 0.5f);
+    const __m128 c2 = _mm_setr_ps (1.0f, -2.5f, 2.0f, -0.5f);
+    const __m128 c1 = _mm_setr_ps (-0.5f, 0.0f, 0.5f, 0.0f);
+    const __m128 c0 = _mm_setr_ps (0.0f, 1.0f, 0.0f, 0.0f);
+    const __m128 gains = _mm_setr_ps (to.gl, to.gr, 0.0f, 0.0f);
+    const __m128 zero = _mm_setzero_ps();
+    for (int j = 0; j < n; ++j, fx += stepFx)
+    {
+        const auto i = (std::int64_t) (fx >> 32);
+        const __m128 f = _mm_set1_ps ((float) (std::uint32_t) fx * fracScale);
+        const __m128 w = _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (c3, f), c2), f), c1), f), c0);
+        const float* p = src + (i - 1) * stride;
+        if constexpr (Stereo)
+        {
+            __m128 a, b;
+            if (stride == 2)
+            {
+                a = _mm_loadu_ps (p);          // L0 R0 L1 R1
+                b = _mm_loadu_ps (p + 4);      // L2 R2 L3 R3
+            }
+            else
+            {
+                a = _mm_setr_ps (p[0], p[1], p[stride], p[stride + 1]);
+                b = _mm_setr_ps (p[2 * stride], p[2 * stride + 1], p[3 * stride], p[3 * stride + 1]);
+            }
+            __m128 sum = _mm_add_ps (_mm_mul_ps (a, _mm_unpacklo_ps (w, w)), _mm_mul_ps (b, _mm_unpackhi_ps (w, w)));
+            sum = _mm_add_ps (sum, _mm_movehl_ps (sum, sum));          // L R . .
+            float* o = to.out + 2 * j;
+            if (to.accumulate)
+                sum = _mm_add_ps (_mm_loadl_pi (zero, (const __m64*) o), _mm_mul_ps (sum, gains));
+            _mm_storel_pi ((__m64*) o, sum);
+        }
+        else
+        {
+            const __m128 y = stride == 1 ? _mm_loadu_ps (p) : _mm_setr_ps (p[0], p[stride], p[2 * stride], p[3 * stride]);
+            __m128 sum = _mm_mul_ps (y, w);
+            sum = _mm_add_ps (sum, _mm_movehl_ps (sum, sum));
+            sum = _mm_add_ss (sum, _mm_shuffle_ps (sum, sum, 1));
+            sum = _mm_shuffle_ps (sum, sum, 0);                         // v v v v
+            float* o = to.out + 2 * j;
+            if (to.accumulate)
+                sum = _mm_add_ps (_mm_loadl_pi (zero, (const __m64*) o), _mm_mul_ps (sum, gains));
+            _mm_storel_pi ((__m64*) o, sum);
+        }
+    }
+#else
+    for (int j = 0; j < n; ++j, fx += stepFx)
+    {
+        const auto i = (std::int64_t) (fx >> 32);
+        const float f = (float) (std::uint32_t) fx * fracScale;
+        const float* p = src + (i - 1) * stride;
+        const float left = cubic (p[0], p[stride], p[2 * stride], p[3 * stride], f);
+        const float right = Stereo ? cubic (p[1], p[stride + 1], p[2 * stride + 1], p[3 * stride + 1], f) : left;
+        float* o = to.out + 2 * j;
+        o[0] = to.accumulate ? o[0] + left * to.gl : left;
+        o[1] = to.accumulate ? o[1] + right * to.gr : right;
+    }
+#endif
 }
 
 void gains (float volume, float pan, bool muted, float& gl, float& gr) noexcept
@@ -63,12 +209,12 @@ Engine::Engine() : queue (1 << 14)
     for (auto& b : buses)
     {
         b.l = std::make_unique<float[]> (maxBlock);
+        b.mix = std::make_unique<float[]> (maxBlock * 2);       // zero between blocks
+        std::fill (b.mix.get(), b.mix.get() + maxBlock * 2, 0.0f);
         b.r = std::make_unique<float[]> (maxBlock);
     }
-    tmpL = std::make_unique<float[]> (maxBlock);
-    tmpR = std::make_unique<float[]> (maxBlock);
-    srcL = std::make_unique<float[]> (maxBlock);
-    srcR = std::make_unique<float[]> (maxBlock);
+    tmpL = std::make_unique<float[]> (maxBlock * 2);     // a voice's mix while it changes group
+    srcL = std::make_unique<float[]> (maxBlock * 2);      // one playhead's frames, interleaved
     gatherBuf = std::make_unique<float[]> ((size_t) (gatherFrames + 8) * 2);
     tapCopy = std::make_unique<float[]> (maxBlock * 2);
     outScratch = std::make_unique<float[]> (maxBlock * 2);
@@ -290,6 +436,14 @@ void Engine::apply (const Command& c) noexcept
         case Cmd::reverbShape:
             reverb.setRoomSize ((float) c.value, c.extra[0], c.extra[1]);
             break;
+        case Cmd::echoLPSettings:
+            echoLPSeparate = true;
+            echoLP.setParameters ((float) c.value, c.extra[0]);
+            break;
+        case Cmd::heldLowPassCutoff:
+            for (auto& lp : lowPass)
+                lp.setCutoff ((float) c.value);
+            break;
     }
 }
 
@@ -310,7 +464,8 @@ void Engine::applyParameter (int index, float value) noexcept
     else if (p == Param::delay || p == Param::decay)
     {
         echo.setParameters (params[(int) Param::delay], params[(int) Param::decay]);
-        echoLP.setParameters (params[(int) Param::delay], params[(int) Param::decay]);
+        if (! echoLPSeparate)
+            echoLP.setParameters (params[(int) Param::delay], params[(int) Param::decay]);
     }
     else if (p == Param::roomLevel)
         reverb.setRoomLevel (params[index]);
@@ -343,7 +498,7 @@ void Engine::gather (const SourceView& s, std::int64_t first, int count, bool lo
     }
 }
 
-int Engine::readSource (const SourceView& s, double& pos, double step, bool loop, int n, float* l, float* r) noexcept
+int Engine::readSource (const SourceView& s, double& pos, double step, bool loop, int n, const Sink& to) noexcept
 {
     const auto frames = s.frames;
     const bool stereo = s.channels >= 2;
@@ -362,8 +517,8 @@ int Engine::readSource (const SourceView& s, double& pos, double step, bool loop
                 if (remain < (double) count) count = std::max (1, (int) remain);
             }
         }
-        float* ol = l + produced;
-        float* orr = r + produced;
+        Sink at = to;
+        at.out += 2 * produced;
         const bool integral = step == 1.0 && pos == std::floor (pos);
         if (integral)
         {
@@ -382,12 +537,26 @@ int Engine::readSource (const SourceView& s, double& pos, double step, bool loop
                 src = gatherBuf.get();
                 stride = outCh;
             }
-            for (int j = 0; j < count; ++j)
-                ol[j] = src[j * stride];
-            if (stereo)
-                for (int j = 0; j < count; ++j) orr[j] = src[j * stride + 1];
+            const int right = stereo ? 1 : 0;
+            float* o = at.out;
+            if (at.accumulate && stride == 2)
+                for (int j = 0; j < 2 * count; j += 2)
+                {
+                    o[j] += src[j] * at.gl;
+                    o[j + 1] += src[j + 1] * at.gr;
+                }
+            else if (at.accumulate)
+                for (int j = 0; j < count; ++j)
+                {
+                    o[2 * j] += src[j * stride] * at.gl;
+                    o[2 * j + 1] += src[j * stride + right] * at.gr;
+                }
             else
-                std::memcpy (orr, ol, sizeof (float) * (size_t) count);
+                for (int j = 0; j < count; ++j)
+                {
+                    o[2 * j] = src[j * stride];
+                    o[2 * j + 1] = src[j * stride + right];
+                }
             pos += count;
         }
         else
@@ -412,20 +581,17 @@ int Engine::readSource (const SourceView& s, double& pos, double step, bool loop
             }
             const double rel = pos - (double) first;
             if (stereo)
-                interpolate<true> (src, stride, rel, step, count, ol, orr);
+                interpolate<true> (src, stride, rel, step, count, at);
             else
-                interpolate<false> (src, stride, rel, step, count, ol, orr);
+                interpolate<false> (src, stride, rel, step, count, at);
             pos += step * count;
         }
         if (loop && pos >= (double) frames)
             pos = std::fmod (pos, (double) frames);
         produced += count;
     }
-    if (produced < n)
-    {
-        std::memset (l + produced, 0, sizeof (float) * (size_t) (n - produced));
-        std::memset (r + produced, 0, sizeof (float) * (size_t) (n - produced));
-    }
+    if (produced < n && ! to.accumulate)
+        std::memset (to.out + 2 * produced, 0, sizeof (float) * 2 * (size_t) (n - produced));
     return produced;
 }
 
@@ -441,30 +607,45 @@ void Engine::renderVoice (VoiceRt& v, int n) noexcept
         v.gainsSet = true;
     }
     const double step = (double) std::clamp (v.pitch, 0.0f, 8.0f) * ((double) s.rate / (double) rate);
-    float* tl = tmpL.get();
-    float* tr = tmpR.get();
-    std::memset (tl, 0, sizeof (float) * (size_t) n);
-    std::memset (tr, 0, sizeof (float) * (size_t) n);
+    // Straight onto the group's bus, or through a scratch mix while moving between groups.
+    Bus& to = bus (v.group);
+    to.hasInput = true;
+    const bool crossfading = v.groupFade > 0;
+    float* dest = crossfading ? tmpL.get() : to.mix.get();
+    if (crossfading)
+        std::memset (dest, 0, sizeof (float) * 2 * (size_t) n);
     const float dL = (tgL - v.gainL) / (float) n, dR = (tgR - v.gainR) / (float) n;
 
     auto addPlayhead = [&] (Playhead& h, bool isTail) -> int {
         int len = n;
         if (isTail) len = std::min (n, h.fadeOut);
         const bool own = isTail && v.tailOwnCopy;
-        const int got = readSource (own ? v.tailSource : s, h.pos, step, own ? false : v.loop, len, srcL.get(), srcR.get());
-        const float* sl = srcL.get();
-        const float* sr = srcR.get();
-        for (int j = 0; j < got; ++j)
+        const bool ramped = isTail || h.fadeIn > 0;
+        Sink sink;
+        int got;
+        if (! ramped && dL == 0.0f && dR == 0.0f)
         {
-            float g = 1.0f;
-            if (isTail)
-                g = (float) (h.fadeOut - j) / (float) declickFrames;
-            else if (h.fadeIn > 0 && j < h.fadeIn)
-                g = (float) (declickFrames - h.fadeIn + j) / (float) declickFrames;
-            const float gl = (v.gainL + dL * (float) j) * g;
-            const float gr = (v.gainR + dR * (float) j) * g;
-            tl[j] += sl[j] * gl;
-            tr[j] += sr[j] * gr;
+            sink.out = dest;
+            sink.accumulate = true;
+            sink.gl = v.gainL;
+            sink.gr = v.gainR;
+            got = readSource (own ? v.tailSource : s, h.pos, step, own ? false : v.loop, len, sink);
+        }
+        else
+        {
+            float* st = srcL.get();
+            sink.out = st;
+            got = readSource (own ? v.tailSource : s, h.pos, step, own ? false : v.loop, len, sink);
+            for (int j = 0; j < got; ++j)
+            {
+                float g = 1.0f;
+                if (isTail)
+                    g = (float) (h.fadeOut - j) / (float) declickFrames;
+                else if (j < h.fadeIn)
+                    g = (float) (declickFrames - h.fadeIn + j) / (float) declickFrames;
+                dest[2 * j] += st[2 * j] * (v.gainL + dL * (float) j) * g;
+                dest[2 * j + 1] += st[2 * j + 1] * (v.gainR + dR * (float) j) * g;
+            }
         }
         if (isTail) h.fadeOut -= len;
         else h.fadeIn = std::max (0, h.fadeIn - n);
@@ -489,29 +670,20 @@ void Engine::renderVoice (VoiceRt& v, int n) noexcept
     v.gainL = tgL;
     v.gainR = tgR;
 
-    Bus& to = bus (v.group);
-    to.hasInput = true;
-    if (v.groupFade > 0)
+    if (crossfading)
     {
         Bus& from = bus (v.previousGroup);
         from.hasInput = true;
         for (int j = 0; j < n; ++j)
         {
             const float w = std::min (1.0f, (float) (groupFadeFrames - v.groupFade + j) / (float) groupFadeFrames);
-            to.l[j] += tl[j] * w;
-            to.r[j] += tr[j] * w;
-            from.l[j] += tl[j] * (1.0f - w);
-            from.r[j] += tr[j] * (1.0f - w);
+            for (int c = 0; c < 2; ++c)
+            {
+                to.mix[(size_t) (2 * j + c)] += dest[2 * j + c] * w;
+                from.mix[(size_t) (2 * j + c)] += dest[2 * j + c] * (1.0f - w);
+            }
         }
         v.groupFade = std::max (0, v.groupFade - n);
-    }
-    else
-    {
-        for (int j = 0; j < n; ++j)
-        {
-            to.l[j] += tl[j];
-            to.r[j] += tr[j];
-        }
     }
 }
 
@@ -600,14 +772,34 @@ void Engine::renderBlock (float* out, int n) noexcept
     else
     {
         for (auto& b : buses)
-        {
-            std::memset (b.l.get(), 0, sizeof (float) * (size_t) n);
-            std::memset (b.r.get(), 0, sizeof (float) * (size_t) n);
             b.hasInput = false;
-        }
         for (auto& v : voices)
             if (v.assigned && v.source != nullptr && (v.playing || v.tailActive))
                 renderVoice (v, n);
+        // Voices mix interleaved (one pair store per frame); the effects work on the two sides.
+        for (auto& b : buses)
+        {
+            float* l = b.l.get();
+            float* r = b.r.get();
+            if (! b.hasInput)
+            {
+                // Only a bus that is summed or still ringing reads its sides.
+                const bool used = b.active || &b == &bus (Group::main) || &b == &bus (Group::master);
+                if (used)
+                {
+                    std::memset (l, 0, sizeof (float) * (size_t) n);
+                    std::memset (r, 0, sizeof (float) * (size_t) n);
+                }
+                continue;
+            }
+            float* m = b.mix.get();
+            for (int j = 0; j < n; ++j)
+            {
+                l[j] = m[2 * j];
+                r[j] = m[2 * j + 1];
+            }
+            std::memset (m, 0, sizeof (float) * 2 * (size_t) n);   // ready for the next block
+        }
         processGroups (n);
         const float* ml = bus (Group::master).l.get();
         const float* mr = bus (Group::master).r.get();
@@ -652,7 +844,7 @@ void Engine::renderBlock (float* out, int n) noexcept
     }
     if (output != nullptr && ! output->ring.write (out, (size_t) n * 2))
         output->droppedFrames.fetch_add ((std::uint64_t) n, std::memory_order_relaxed);
-    if (micFeed != nullptr && micFeed->capture != nullptr && pauseState != 2)
+    if (micFeed != nullptr && micFeed->capture != nullptr)
     {
         auto& f = *micFeed;
         f.owed += (double) n * f.capture->rate() / (double) rate;

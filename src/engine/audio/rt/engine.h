@@ -17,6 +17,7 @@
 namespace engine::audio::rt
 {
 class StreamReader;
+struct Sink;
 
 enum class Param : std::uint8_t { cut, res, rate, depth, delay, decay, roomLevel, count };
 constexpr int paramCount = (int) Param::count;
@@ -28,6 +29,7 @@ enum class Cmd : std::uint8_t
     parameter, listenerPause, clockPause, clockReset, clockLength,
     setTaps, setOutput, setMicFeed,
     flanger, reverbShape,      // render-bench settings in the peers' terms
+    echoLPSettings, heldLowPassCutoff,
 };
 
 // One change for the audio thread: small and trivially copyable.
@@ -140,6 +142,7 @@ private:
     struct Bus
     {
         std::unique_ptr<float[]> l, r;
+        std::unique_ptr<float[]> mix;          // voices add here, interleaved
         bool hasInput = false;
         std::int64_t quietFrames = 0;
         bool active = false;
@@ -150,7 +153,7 @@ private:
     void startTail (VoiceRt& v) noexcept;
     void jumpTo (VoiceRt& v, double pos) noexcept;
     void renderVoice (VoiceRt& v, int n) noexcept;
-    int readSource (const SourceView& s, double& pos, double step, bool loop, int n, float* l, float* r) noexcept;
+    int readSource (const SourceView& s, double& pos, double step, bool loop, int n, const Sink& to) noexcept;
     void gather (const SourceView& s, std::int64_t first, int count, bool loop, float* dst) noexcept;
     void processGroups (int n) noexcept;
     void applyParameter (int index, float value) noexcept;
@@ -163,7 +166,7 @@ private:
     std::unique_ptr<float[]> tailCopies;       // tailCopyFrames x 2 per voice
     std::array<VoiceState, maxVoices> published {};
     std::array<Bus, groupCount> buses {};
-    std::unique_ptr<float[]> tmpL, tmpR, srcL, srcR, gatherBuf, tapCopy, outScratch;
+    std::unique_ptr<float[]> tmpL, srcL, gatherBuf, tapCopy, outScratch;
 
     FilterFx filter, filterLP;
     FlangerFx flanger, flangerLP;
@@ -171,6 +174,7 @@ private:
     HeldLowPassFx lowPass[4];
     ReverbFx reverb;
     float params[paramCount] {};
+    bool echoLPSeparate = false;        // render bench: the low-passed echo has its own settings
 
     // Global pause: 0 running, 1 fading out this block, 2 paused, 3 fading in this block.
     int pauseState = 0;

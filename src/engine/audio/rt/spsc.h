@@ -113,14 +113,18 @@ public:
         const auto old = middle.exchange (writeIndex | freshBit, std::memory_order_acq_rel);
         writeIndex = old & indexMask;
     }
-    // Reader: the newest published buffer (the same one again if nothing new came).
-    const Buffer& read() noexcept
+    // Reader: the newest published buffer (the same one again if nothing new came; then
+    // *fresh is false).
+    const Buffer& read (bool* fresh = nullptr) noexcept
     {
-        if (middle.load (std::memory_order_relaxed) & freshBit)
+        const bool isNew = (middle.load (std::memory_order_relaxed) & freshBit) != 0;
+        if (isNew)
         {
             const auto old = middle.exchange (readIndex, std::memory_order_acq_rel);
             readIndex = old & indexMask;
         }
+        if (fresh != nullptr)
+            *fresh = isNew;
         return buffers[readIndex];
     }
 

@@ -1,0 +1,192 @@
+// The pad engine on the program's own main screen, driven by a performance script through the
+// headless host as `traxelo perform` runs it, with the factory presets: pads switch their rows
+// with their textures and progress indicators, the preset button steps the presets with their
+// names, the stutter button shows its state, a one-shot pad lights, a knob changes its pad's
+// volume, and the rendered file holds sound.
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+#include "engine/host/headless.h"
+#include "engine/host/hooks.h"
+#include "engine/ui/ui.h"
+#include "screens/screens.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace
+{
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+const json* findObject (const json& list, const std::string& name)
+{
+    for (const auto& o : list)
+    {
+        if (o["name"] == name)
+            return &o;
+        if (const auto* found = findObject (o["children"], name))
+            return found;
+    }
+    return nullptr;
+}
+
+struct Dumps
+{
+    fs::path dir;
+    json tree (const std::string& at) const
+    {
+        std::ifstream in (dir / ("tree-" + at + ".json"));
+        return json::parse (in);
+    }
+    json settings (const std::string& at) const
+    {
+        std::ifstream in (dir / ("settings-" + at + ".json"));
+        return json::parse (in);
+    }
+};
+
+std::string texture (const json& tree, const std::string& name)
+{
+    const auto* o = findObject (tree["objects"], name);
+    if (o == nullptr || ! o->contains ("widget") || ! (*o)["widget"].contains ("texture"))
+        return "<none>";
+    const std::string t = (*o)["widget"]["texture"];
+    return fs::path (t).filename().string();      // the texture's name without its folder
+}
+
+std::string text (const json& tree, const std::string& path)
+{
+    // "PresetButton/Label": the child Label of PresetButton.
+    const auto slash = path.find ('/');
+    const auto* parent = findObject (tree["objects"], path.substr (0, slash));
+    if (parent == nullptr)
+        return "<none>";
+    for (const auto& c : (*parent)["children"])
+        if (c["name"] == path.substr (slash + 1) && c.contains ("widget"))
+            return c["widget"].value ("text", "<none>");
+    return "<none>";
+}
+
+bool firstBarActive (const json& tree, const std::string& pad)
+{
+    const auto* o = findObject (tree["objects"], pad);
+    return o != nullptr && ! (*o)["children"].empty() && (*o)["children"][0]["active"].get<bool>();
+}
+} // namespace
+
+TEST (MainScreen, APerformanceOfPadsPresetsStutterOneShotsAndKnobs)
+{
+    if (! fs::exists (fs::path (TRAXELO_ASSETS_DIR) / "presets" / "0" / "A1.wav"))
+        GTEST_SKIP() << "the factory assets are not built";
+    engine::audio::installHostHooks();
+    engine::ui::install();
+
+    const auto dir = fs::temp_directory_path() / ("traxelo-pads-screen-" + std::to_string (::getpid()));
+    fs::remove_all (dir);
+    fs::create_directories (dir);
+    const std::string d = dir.string() + "/";
+    const std::string script =
+        // The pad sound settings of an earlier run: A1 at half volume.
+        "0 set int FirstSettings 1\n"
+        "0 set float Volume_A1 0.5\n"
+        "0.3 click A1\n"
+        "0.3 click B2\n"
+        "0.4 click S3\n"
+        "0.5 dump-tree " + d + "tree-a.json\n"
+        "0.6 click A2\n"
+        "0.6 click B2\n"
+        "0.8 dump-tree " + d + "tree-b.json\n"
+        "0.8 dump-settings " + d + "settings-b.json\n"
+        "1.0 down SyncButton\n"
+        "1.2 dump-tree " + d + "tree-c.json\n"
+        "1.2 dump-settings " + d + "settings-c.json\n"
+        "1.3 up SyncButton\n"
+        "1.5 click PresetButton\n"
+        "1.7 dump-tree " + d + "tree-d.json\n"
+        "1.7 dump-settings " + d + "settings-d.json\n"
+        "1.9 down K_A1\n"
+        "2.0 drag K_A1 0 40 4\n"
+        "2.2 up K_A1\n"
+        "2.3 dump-settings " + d + "settings-e.json\n"
+        "2.5 quit\n";
+    std::vector<engine::host::ScriptLine> lines;
+    std::string error;
+    ASSERT_TRUE (engine::host::parseScript (script, lines, error)) << error;
+
+    {
+        engine::host::PerformOptions opts;
+        opts.renderTo = dir / "out.wav";
+        opts.fresh = true;
+        opts.dataDir = dir / "data";
+        engine::EngineConfig cfg;
+        cfg.dataDir = opts.dataDir;
+        cfg.assetsDir = TRAXELO_ASSETS_DIR;
+        cfg.freshSettings = true;
+        cfg.logToFile = false;
+        engine::Engine eng (cfg);
+        screens::registerScreens (eng);
+        engine::host::HeadlessHost host (eng, opts);
+        engine::uiHooks().setScreenSize (eng, opts.width, opts.height);
+        eng.loadScreen (0);
+        ASSERT_EQ (host.run (lines), 0);
+    }
+    const Dumps dumps { dir };
+
+    const auto a = dumps.tree ("a");
+    EXPECT_EQ (texture (a, "A1"), "pad A on");
+    EXPECT_EQ (texture (a, "A2"), "pad A off");
+    EXPECT_EQ (texture (a, "B2"), "pad B on");
+    EXPECT_EQ (texture (a, "C1"), "pad C off");
+    EXPECT_TRUE (firstBarActive (a, "A1"));
+    EXPECT_FALSE (firstBarActive (a, "A2"));
+    EXPECT_EQ (texture (a, "S3"), "oneshot on");
+    EXPECT_TRUE (firstBarActive (a, "S3"));
+    EXPECT_EQ (texture (a, "S4"), "oneshot off");
+    EXPECT_EQ (text (a, "PresetButton/Label"), "Preset: Deep House");
+    EXPECT_EQ (texture (a, "SyncButton"), "sync off");
+
+    // A2 takes over row A, B2 switched off again.
+    const auto b = dumps.tree ("b");
+    const auto sb = dumps.settings ("b");
+    EXPECT_EQ (texture (b, "A1"), "pad A off");
+    EXPECT_EQ (texture (b, "A2"), "pad A on");
+    EXPECT_EQ (texture (b, "B2"), "pad B off");
+    EXPECT_FALSE (firstBarActive (b, "A1"));
+    EXPECT_TRUE (firstBarActive (b, "A2"));
+    EXPECT_FALSE (firstBarActive (b, "B2"));
+    EXPECT_EQ (sb["A1"], 0);
+    EXPECT_EQ (sb["A2"], 1);
+    EXPECT_EQ (sb["B2"], 0);
+    // The first-run defaults were not written over the kept settings.
+    EXPECT_FLOAT_EQ (sb["Volume_A1"].get<float>(), 0.5f);
+
+    const auto c = dumps.tree ("c");
+    EXPECT_EQ (texture (c, "SyncButton"), "sync on");
+    EXPECT_EQ (dumps.settings ("c")["sync"], 1);
+
+    const auto dTree = dumps.tree ("d");
+    EXPECT_EQ (text (dTree, "PresetButton/Label"), "Preset: Boom Bap");
+    EXPECT_EQ (texture (dTree, "SyncButton"), "sync off");
+    EXPECT_EQ (texture (dTree, "A2"), "pad A on");             // pads keep their states
+    EXPECT_EQ (dumps.settings ("d")["preset"], 1);
+
+    // The knob of A1 (its panel is hidden, so the drag goes to the knob directly) moved A1's
+    // volume by 160 units of drag, a fifth of the range, from the kept 0.5.
+    const float volume = dumps.settings ("e")["Volume_A1"].get<float>();
+    EXPECT_NEAR (std::abs (volume - 0.5f), 0.2f, 1e-5);
+
+    // The rendered file holds the performance's sound.
+    std::ifstream wav (dir / "out.wav", std::ios::binary);
+    std::vector<char> bytes ((std::istreambuf_iterator<char> (wav)), std::istreambuf_iterator<char>());
+    ASSERT_GT (bytes.size(), 44u + 44100u * 4u * 2u);
+    int peak = 0;
+    for (std::size_t i = 44; i + 1 < bytes.size(); i += 2)
+        peak = std::max (peak, std::abs ((int) (std::int16_t) ((std::uint8_t) bytes[i] | ((std::uint8_t) bytes[i + 1] << 8))));
+    EXPECT_GT (peak, 3000);
+    fs::remove_all (dir);
+}
