@@ -155,3 +155,30 @@ TEST (Tilt, PanelAndIndicator)
     EXPECT_EQ (ui::alphaOf (s.obj ("GyroPanel")), 0.0f);
     EXPECT_EQ (std::count (s.clicks.begin(), s.clicks.end(), fx::click::spin), 3);
 }
+
+// The desktop's tilt keys move the simulated acceleration; the tilt control hears it.
+TEST (Tilt, KeysTiltTheSimulatedDevice)
+{
+    if (! haveAssets()) GTEST_SKIP() << "assets not generated";
+    struct Step { int key; float x, level; };
+    const Step steps[] = { { ']', 0.25f, -400 }, { ']', 0.5f, -800 }, { '[', 0.25f, -400 }, { '\\', 0.0f, 0 },
+                           { '[', -0.25f, -400 } };
+    Screen s;
+    s.press ("SpinButton");
+    for (const auto& st : steps)
+    {
+        s.engine().input().keyDown (st.key);
+        s.frame();
+        s.engine().input().keyUp (st.key);
+        s.frame();
+        EXPECT_FLOAT_EQ (s.engine().input().acceleration().x, st.x) << (char) st.key;
+        EXPECT_FLOAT_EQ (Screen::param ("RoomLevel"), st.level) << (char) st.key;
+    }
+    for (int i = 0; i < 10; ++i)
+    {
+        s.engine().input().keyDown ('[');
+        s.frame();
+        s.engine().input().keyUp ('[');
+    }
+    EXPECT_FLOAT_EQ (s.engine().input().acceleration().x, -1.5f);
+}

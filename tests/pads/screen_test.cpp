@@ -8,12 +8,16 @@
 #include "engine/host/headless.h"
 #include "engine/host/hooks.h"
 #include "engine/ui/ui.h"
+#include "pads/fill_amounter.h"
+#include "pads/voice.h"
 #include "screens/screens.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -77,18 +81,58 @@ bool firstBarActive (const json& tree, const std::string& pad)
     const auto* o = findObject (tree["objects"], pad);
     return o != nullptr && ! (*o)["children"].empty() && (*o)["children"][0]["active"].get<bool>();
 }
+
+// Runs a performance script on the program's screens as `traxelo perform` does (rendering to
+// DIR/out.wav if asked); `inspect` sees the engine after the last line, before it ends.
+bool perform (const std::string& script, const fs::path& dir, bool render,
+              const std::function<void (engine::Engine&)>& inspect = {})
+{
+    engine::audio::installHostHooks();
+    engine::ui::install();
+    std::vector<engine::host::ScriptLine> lines;
+    std::string error;
+    if (! engine::host::parseScript (script, lines, error))
+    {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    engine::host::PerformOptions opts;
+    if (render)
+        opts.renderTo = dir / "out.wav";
+    opts.fresh = true;
+    opts.dataDir = dir / "data";
+    engine::EngineConfig cfg;
+    cfg.dataDir = opts.dataDir;
+    cfg.assetsDir = TRAXELO_ASSETS_DIR;
+    cfg.freshSettings = true;
+    cfg.logToFile = false;
+    engine::Engine eng (cfg);
+    screens::registerScreens (eng);
+    engine::host::HeadlessHost host (eng, opts);
+    engine::uiHooks().setScreenSize (eng, opts.width, opts.height);
+    eng.loadScreen (0);
+    const int status = host.run (lines);
+    if (inspect)
+        inspect (eng);
+    return status == 0;
+}
+
+bool haveAssets() { return fs::exists (fs::path (TRAXELO_ASSETS_DIR) / "presets" / "0" / "A1.wav"); }
+
+fs::path freshDir (const std::string& name)
+{
+    const auto dir = fs::temp_directory_path() / ("traxelo-pads-" + name + "-" + std::to_string (::getpid()));
+    fs::remove_all (dir);
+    fs::create_directories (dir);
+    return dir;
+}
 } // namespace
 
 TEST (MainScreen, APerformanceOfPadsPresetsStutterOneShotsAndKnobs)
 {
-    if (! fs::exists (fs::path (TRAXELO_ASSETS_DIR) / "presets" / "0" / "A1.wav"))
+    if (! haveAssets())
         GTEST_SKIP() << "the factory assets are not built";
-    engine::audio::installHostHooks();
-    engine::ui::install();
-
-    const auto dir = fs::temp_directory_path() / ("traxelo-pads-screen-" + std::to_string (::getpid()));
-    fs::remove_all (dir);
-    fs::create_directories (dir);
+    const auto dir = freshDir ("screen");
     const std::string d = dir.string() + "/";
     const std::string script =
         // The pad sound settings of an earlier run: A1 at half volume.
@@ -114,27 +158,7 @@ TEST (MainScreen, APerformanceOfPadsPresetsStutterOneShotsAndKnobs)
         "2.2 up K_A1\n"
         "2.3 dump-settings " + d + "settings-e.json\n"
         "2.5 quit\n";
-    std::vector<engine::host::ScriptLine> lines;
-    std::string error;
-    ASSERT_TRUE (engine::host::parseScript (script, lines, error)) << error;
-
-    {
-        engine::host::PerformOptions opts;
-        opts.renderTo = dir / "out.wav";
-        opts.fresh = true;
-        opts.dataDir = dir / "data";
-        engine::EngineConfig cfg;
-        cfg.dataDir = opts.dataDir;
-        cfg.assetsDir = TRAXELO_ASSETS_DIR;
-        cfg.freshSettings = true;
-        cfg.logToFile = false;
-        engine::Engine eng (cfg);
-        screens::registerScreens (eng);
-        engine::host::HeadlessHost host (eng, opts);
-        engine::uiHooks().setScreenSize (eng, opts.width, opts.height);
-        eng.loadScreen (0);
-        ASSERT_EQ (host.run (lines), 0);
-    }
+    ASSERT_TRUE (perform (script, dir, true));
     const Dumps dumps { dir };
 
     const auto a = dumps.tree ("a");
@@ -188,5 +212,67 @@ TEST (MainScreen, APerformanceOfPadsPresetsStutterOneShotsAndKnobs)
     for (std::size_t i = 44; i + 1 < bytes.size(); i += 2)
         peak = std::max (peak, std::abs ((int) (std::int16_t) ((std::uint8_t) bytes[i] | ((std::uint8_t) bytes[i + 1] << 8))));
     EXPECT_GT (peak, 3000);
+    fs::remove_all (dir);
+}
+
+TEST (MainScreen, KnobsOfTheOpenedKnobPanelTurnAndReturnByTouch)
+{
+    if (! haveAssets())
+        GTEST_SKIP() << "the factory assets are not built";
+    // Until the panel switcher exists, the test opens the knob panel in the rows' place itself,
+    // as the switcher will: the rows hidden, the knobs shown.
+    engine::host::HeadlessHost::addCommand ("open-knob-panel", [] (engine::host::HeadlessHost& h, const engine::host::ScriptLine&, std::string&) {
+        auto& e = h.engine();
+        for (auto* row : e.findWithTag ("ABC"))
+            engine::ui::setAlpha (*row, 0.0f);
+        for (auto* o : e.findWithTag ("Volumes"))
+            engine::ui::setAlpha (*o, 1.0f);
+        return true;
+    }, 0, 0);
+    const auto dir = freshDir ("knobs");
+    const std::string d = dir.string() + "/";
+    const char* shots = std::getenv ("TRAXELO_SHOTS_DIR");
+    // At 1280 x 720 a screen pixel is 1.5 UI units: 40 pixels up are 60 units, 0.3 of a knob.
+    std::string script =
+        "0.1 click A1\n"
+        "0.3 open-knob-panel\n"
+        "0.5 down K_A1\n"
+        "0.5 drag K_A1 0 40 4\n"
+        "0.7 up K_A1\n"
+        "0.8 dump-settings " + d + "after-drag.json\n"
+        "0.9 down K_B2\n"
+        "0.9 drag K_B2 0 200 4\n"
+        "1.1 up K_B2\n"
+        "1.2 down K_C3\n"
+        "1.2 drag K_C3 0 -100 4\n"
+        "1.4 up K_C3\n"
+        "1.5 dump-settings " + d + "after-drags.json\n";
+    if (shots != nullptr)
+        script += std::string ("1.6 screenshot ") + shots + "/pads-knobs.png\n";
+    script +=
+        "1.8 doubleclick K_A1\n"
+        "2.0 doubleclick K_B2\n"
+        "2.2 dump-settings " + d + "after-doubleclicks.json\n"
+        "2.4 quit\n";
+    float rowVolume = -1.0f, fillA1 = -1.0f;
+    ASSERT_TRUE (perform (script, dir, false, [&] (engine::Engine& e) {
+        rowVolume = pads::voiceOf (*e.find ("A")) != nullptr ? pads::voiceOf (*e.find ("A"))->volume() : -1.0f;
+        if (auto* lights = e.find ("K_A1/Lights"))
+            fillA1 = lights->getComponent<engine::ui::Sprite>()->fillAmount;
+    }));
+    auto settings = [&] (const char* name) { std::ifstream in (dir / name); return json::parse (in); };
+
+    const auto drag = settings ("after-drag.json");
+    EXPECT_NEAR (drag["Volume_A1"].get<float>(), 0.7f, 1e-5);   // dragged down by 0.3
+    const auto drags = settings ("after-drags.json");
+    EXPECT_FLOAT_EQ (drags["Volume_B2"].get<float>(), 0.0f);      // past the bottom: stops at 0
+    EXPECT_FLOAT_EQ (drags["Volume_C3"].get<float>(), 1.0f);      // past the top: stops at 1
+    // A double click returns a knob to the value it loaded at start.
+    const auto back = settings ("after-doubleclicks.json");
+    EXPECT_FLOAT_EQ (back["Volume_A1"].get<float>(), 1.0f);
+    EXPECT_FLOAT_EQ (back["Volume_B2"].get<float>(), 1.0f);
+    // A1 is row A's current pad: its voice followed the knob; the lit arc shows the value.
+    EXPECT_FLOAT_EQ (rowVolume, 1.0f);
+    EXPECT_FLOAT_EQ (fillA1, 1.0f);
     fs::remove_all (dir);
 }
