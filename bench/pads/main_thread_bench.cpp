@@ -105,14 +105,26 @@ std::unique_ptr<engine::Engine> mainScreen (bool playing)
     return e;
 }
 
+// Arg 0: silent; 1: all rows and one-shots playing; 2: playing, with the pad engine's own
+// components switched off afterwards (what the rest of the screen costs in that state).
 void MainScreenFrameWithOneFixedStep (benchmark::State& state)
 {
     auto e = mainScreen (state.range (0) != 0);
+    if (state.range (0) == 2)
+        e->visit ([] (engine::SceneObject& o) {
+            for (auto& c : o.components())
+                if (dynamic_cast<pads::Player*> (c.get()) || dynamic_cast<pads::ScrButton*> (c.get())
+                    || dynamic_cast<pads::fxB*> (c.get()) || dynamic_cast<pads::FillAmounter*> (c.get())
+                    || dynamic_cast<pads::PresetScr*> (c.get()) || dynamic_cast<pads::TriggerScript*> (c.get())
+                    || dynamic_cast<pads::LoadingScript*> (c.get()) || dynamic_cast<shell::Texturer*> (c.get()))
+                    c->setEnabled (false);
+        });
     for (auto _ : state)
         e->tick (e->fixedDeltaTime());
-    state.SetLabel (state.range (0) != 0 ? "all rows and one-shots playing" : "silent");
+    const char* labels[] = { "silent", "all rows and one-shots playing", "playing, pad components off" };
+    state.SetLabel (labels[state.range (0)]);
 }
-BENCHMARK (MainScreenFrameWithOneFixedStep)->Arg (1)->Arg (0);
+BENCHMARK (MainScreenFrameWithOneFixedStep)->Arg (0)->Arg (1)->Arg (2);
 } // namespace
 
 BENCHMARK_MAIN();

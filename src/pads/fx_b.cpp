@@ -6,7 +6,8 @@ namespace pads
 {
 void fxB::awake()
 {
-    addVoice (object()).setLoop (false);
+    voice = &addVoice (object());
+    voice->setLoop (false);
 }
 
 void fxB::onPress (bool pressed)
@@ -38,14 +39,15 @@ void fxB::Starter()
 
 void fxB::show (const std::shared_ptr<engine::ui::Texture>& t)
 {
-    if (auto* w = object().getComponent<engine::ui::TextureWidget>(); w != nullptr && w->texture() != t)
-        w->setTexture (t);
+    if (widget == nullptr)
+        widget = object().getComponent<engine::ui::TextureWidget>();
+    if (widget != nullptr && widget->texture() != t)
+        widget->setTexture (t);
 }
 
 void fxB::update()
 {
-    auto* v = voiceOf (object());
-    const bool sounding = v != nullptr && v->isPlaying();
+    const bool sounding = voice != nullptr && voice->isPlaying();
     show (sounding ? OnTexture : OffTexture);
     if (auto* indicator = object().child (0); indicator != nullptr && indicator->activeSelf() != sounding)
         indicator->setActive (sounding);

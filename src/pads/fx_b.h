@@ -2,6 +2,7 @@
 // A one-shot pad: plays its clip of the current preset once per press, from the start, over
 // itself when pressed again, and is lit (on texture, progress indicator shown) while its voice
 // sounds, whoever started or stopped it. Main thread only.
+#include "engine/audio/audio.h"
 #include "engine/core/object.h"
 #include "engine/ui/ui.h"
 
@@ -25,5 +26,8 @@ public:
 
 private:
     void show (const std::shared_ptr<engine::ui::Texture>& t);
+    // Looked up once: the frame follows them every frame.
+    engine::audio::Voice* voice = nullptr;
+    engine::ui::TextureWidget* widget = nullptr;
 };
 } // namespace pads

@@ -23,7 +23,9 @@ void Player::showIndicator (engine::SceneObject* pad, bool on)
 
 engine::audio::Voice* Player::voice() const
 {
-    return voiceOf (object());
+    if (ownVoice == nullptr)
+        ownVoice = voiceOf (object());
+    return ownVoice;
 }
 
 void Player::awake()
@@ -57,6 +59,7 @@ void Player::init()
     for (std::size_t i = 0; i < G.size(); ++i)
     {
         G[i] = object().child (i);
+        buttons[i] = button (G[i]);
         if (G[i] == nullptr)
             continue;
         s.setInt (G[i]->name(), 0);
@@ -173,9 +176,12 @@ void Player::serveStart()
 void Player::fixedUpdate()
 {
     auto& s = engine().settings();
-    for (auto* pad : G)
+    for (std::size_t i = 0; i < G.size(); ++i)
     {
-        auto* b = button (pad);
+        auto* pad = G[i];
+        if (buttons[i] == nullptr && pad != nullptr)
+            buttons[i] = button (pad);      // a pad given its button after the row woke
+        auto* b = buttons[i];
         if (b == nullptr)
             continue;
         if (const int wanted = s.getInt (pad->name()); wanted != b->fi)

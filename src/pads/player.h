@@ -44,5 +44,8 @@ private:
     static ScrButton* button (engine::SceneObject* pad);
     static void showIndicator (engine::SceneObject* pad, bool on);
     bool initialised = false;
+    // Looked up once in init(): the fixed step polls these four every step.
+    std::array<ScrButton*, 4> buttons {};
+    mutable engine::audio::Voice* ownVoice = nullptr;
 };
 } // namespace pads

@@ -138,9 +138,10 @@ void AudioListenerRecorder::StartRecording()
 
 bool AudioListenerRecorder::StartWriting()
 {
-    const auto dir = SearchRootPathAndroid();
-    filedir = dir.string();
+    // Stored paths are absolute: the list plays them by file address, whatever the working folder.
     std::error_code ec;
+    const auto dir = std::filesystem::absolute (SearchRootPathAndroid(), ec);
+    filedir = dir.string();
     std::filesystem::create_directories (dir, ec);
     if (ec)
     {

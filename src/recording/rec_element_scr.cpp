@@ -114,6 +114,14 @@ void RecElement_Scr::start()
 
 void RecElement_Scr::update()
 {
+    // The slider's thumb is placed from the slider's size, which its anchors set after the row
+    // was laid out: place it again when the size changes.
+    if (auto* s = slider())
+        if (auto* w = dynamic_cast<engine::ui::Widget*> (Slider->widget()); w != nullptr && w->width() != sliderWidth)
+        {
+            sliderWidth = w->width();
+            s->refresh();
+        }
     auto* v = voice();
     if (v == nullptr || v->clip() == nullptr)
         return;
@@ -183,13 +191,18 @@ void RecElement_Scr::Play()
 engine::Task RecElement_Scr::LoadAudioFile (std::string path)
 {
     loading = true;
+    // The wait conditions capture a plain pointer: `job` keeps the load alive, and a closure with
+    // nothing to destroy is safe in a co_await temporary on every compiler (GCC 12 destroys a
+    // captured shared_ptr there twice).
     auto job = engine::audio::loadClip ("file://" + path, engine::audio::LoadMode::streamed);
-    co_await engine::until ([job] { return job->done(); });
+    const engine::audio::LoadJob* waiting = job.get();
+    co_await engine::until ([waiting] { return waiting->done(); });
     if (! job->error().empty())
     {
         engine::log().error ("recordings: " + job->error());
         job = engine::audio::loadClip ("file:///" + path, engine::audio::LoadMode::streamed);
-        co_await engine::until ([job] { return job->done(); });
+        waiting = job.get();
+        co_await engine::until ([waiting] { return waiting->done(); });
         if (! job->error().empty())
         {
             engine::log().error ("recordings: " + job->error());
@@ -201,7 +214,8 @@ engine::Task RecElement_Scr::LoadAudioFile (std::string path)
     if (clip != nullptr && clip->lengthSeconds() <= 0.0)
     {
         job = engine::audio::loadClip ("file://" + path, engine::audio::LoadMode::whole);
-        co_await engine::until ([job] { return job->done(); });
+        waiting = job.get();
+        co_await engine::until ([waiting] { return waiting->done(); });
         clip = job->clip();
     }
     auto* v = voice();

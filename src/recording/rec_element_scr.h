@@ -66,6 +66,7 @@ private:
     bool loading = false;
     std::string clipPath;           // the file the voice's clip was loaded from
     bool wasPlaying = false;        // as seen by the last frame
+    float sliderWidth = -1.0f;      // the slider's width when its thumb was last placed
     bool handStopped = false;       // stopped by a press (this row's or another's), not by the end
 };
 

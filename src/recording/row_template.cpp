@@ -59,7 +59,8 @@ engine::SceneObject& buildRecordRow (engine::Engine& engine, const RowArt& art)
     l.depth = 3;
     l.hAlign = ui::HAlign::left;
     l.overflow = ui::Overflow::shrinkContent;
-    l.setAnchors (&row, 0.0f, 0.0f, 0.45f, 1.0f, h + 20.0f, 10.0f, 0.0f, -10.0f);
+    // The name over the upper half, the slider under it, both between the two buttons.
+    l.setAnchors (&row, 0.0f, 0.5f, 1.0f, 1.0f, h + 10.0f, -4.0f, -(h + 10.0f), -6.0f);
 
     auto& play = row.createChild ("BtnPlay");
     auto& pw = texture (play, art.play, 4);
@@ -72,7 +73,7 @@ engine::SceneObject& buildRecordRow (engine::Engine& engine, const RowArt& art)
     auto& sliderObj = row.createChild (name::rowSlider);
     auto& sw = sliderObj.addComponent<ui::Widget>();
     sw.depth = 5;
-    sw.setAnchors (&row, 0.47f, 0.0f, 1.0f, 1.0f, 0.0f, h * 0.35f, -(h + 30.0f), -h * 0.35f);
+    sw.setAnchors (&row, 0.0f, 0.0f, 1.0f, 0.0f, h + 24.0f, h * 0.14f, -(h + 30.0f), h * 0.40f);
     auto& sBack = sliderObj.createChild ("Back");
     texture (sBack, art.sliderBack, 5).stretchTo (&sliderObj);
     auto& sTrack = sliderObj.createChild ("Track");

@@ -4,6 +4,7 @@
 
 #include "fx/buttons.h"
 #include "fx/mixer.h"
+#include "fx/tilt_keys.h"
 #include "fx/xy_pad.h"
 #include "pads/fx_button.h"
 #include "pads/loop_screen.h"
@@ -174,7 +175,10 @@ void attachEffects (engine::Screen& screen)
 
     auto* camera = find (screen, names::camera);
     if (camera != nullptr)
+    {
         camera->addComponent<fx::Mixer>();
+        camera->addComponent<fx::TiltKeys>();
+    }
     if (auto* lowPass = find (screen, "LowPassButton"))
     {
         twoState (*lowPass, "lowpass");

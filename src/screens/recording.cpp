@@ -45,6 +45,26 @@ std::shared_ptr<ui::Texture> texture (engine::Engine& eng, const std::string& na
     return ui::loadTexture (eng, std::string ("textures/") + theme + "/" + name);
 }
 
+// The hint "No recordings yet" under the tabs: shown while the recordings tab is selected and
+// its list is empty.
+class EmptyListHint final : public engine::Component
+{
+public:
+    engine::SceneObject* grid = nullptr;
+    engine::SceneObject* tab = nullptr;
+    void update() override
+    {
+        bool empty = grid != nullptr;
+        if (grid != nullptr)
+            for (auto* row : grid->children())
+                empty = empty && row->isDestroyed();
+        auto* t = tab != nullptr ? tab->getComponent<shell::Texturer>() : nullptr;
+        const float alpha = empty && (t == nullptr || t->fi) ? 1.0f : 0.0f;
+        if (ui::alphaOf (object()) != alpha)
+            ui::setAlpha (object(), alpha);
+    }
+};
+
 shell::Texturer& switchOn (engine::Engine& eng, engine::SceneObject& o, const std::string& texName)
 {
     if (o.getComponent<ui::TextureWidget>() == nullptr)
@@ -124,8 +144,10 @@ void attachRecording (engine::Screen& screen)
         list.Prefab_element = rowTemplate;
         list.current_slide = art.sliderTrack;
     }
+    // Both lists start at the scroll view's origin, where the recordings list puts its grid.
     if (gridDemos != nullptr)
     {
+        gridDemos->localPosition = { 0.0f, 0.0f, 0.0f };
         auto& demos = gridDemos->addComponent<tracks::OwnSpisokCreate>();
         demos.Prefab_element = rowTemplate;
         demos.RecordingPanel = find (screen, "RecPanel");
@@ -147,6 +169,13 @@ void attachRecording (engine::Screen& screen)
         if (auto* caption = recordsTab != nullptr ? recordsTab->child (0) : nullptr)
             if (auto* l = caption->getComponent<ui::Label>())
                 list.C_skin = { l->colour.r, l->colour.g, l->colour.b, 1.0f };
+    }
+
+    if (auto* hint = find (screen, "RecEmpty"))
+    {
+        auto& h = hint->addComponent<EmptyListHint>();
+        h.grid = gridRecs;
+        h.tab = recordsTab;
     }
 
     camera->addComponent<recording::AudioListenerRecorder>();

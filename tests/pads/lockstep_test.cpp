@@ -51,10 +51,12 @@ struct Rendered
     std::vector<Snapshot> states;                 // per span
 };
 
-Rendered perform (const Script& script, int frames)
+Rendered perform (const Script& script, int frames, int block = 256)
 {
     Rendered out;
-    Instrument in;
+    Options o;
+    o.block = block;
+    Instrument in (o);
     Seeds seeds;
     for (int p = 0; p < 8; ++p)
         for (int r = 0; r < 6; ++r)
@@ -91,12 +93,16 @@ Match compare (const Rendered& r, int fromSpan, int shiftRow = -1, int shift = 0
     constexpr int declick = 64;
     std::vector<double> model, heard;
     std::int64_t clockBefore = 0;
+    const Snapshot* heardBefore = nullptr;     // the state of the last span that rendered frames
     for (std::size_t i = 0; i < r.spans.size(); ++i)
     {
         const auto& s = r.spans[i];
+        if (s.count == 0)
+            continue;                          // a frame shorter than a block renders nothing
         const bool reset = s.clockAtEnd != clockBefore + s.count;
         const std::int64_t resetAt = reset ? s.count - s.clockAtEnd : s.count;
-        const bool changed = i == 0 || reset || r.states[i] != r.states[i - 1];
+        const bool changed = heardBefore == nullptr || reset || r.states[i] != *heardBefore;
+        heardBefore = &r.states[i];
         for (std::int64_t k = 0; k < s.count; ++k)
         {
             if ((int) i < fromSpan || (changed && k < declick))
@@ -145,17 +151,23 @@ TEST (LockStep, EveryPlayingRowIsAtTheClocksPositionToTheFrame)
         { 401, "PresetButton" }, { 433, "B3" }, { 452, "C3" }, { 470, "C1" }, { 489, "PresetButton" },
         { 490, "D1" }, { 511, "F2" }, { 512, "F3" },
     };
-    const auto r = perform (script, 560);
-    const auto m = compare (r, 0);
-    ASSERT_GT (m.compared, 44100 * 8);
-    // Constant-power pan at the centre, volume 1.
-    EXPECT_NEAR (m.gain, std::cos (M_PI / 4), 1e-3);
-    EXPECT_LT (m.worst, 1e-4);
+    // Blocks shorter than a frame, of an odd length, and longer than a frame (frames that render
+    // nothing and frames whose changes land together in the next block).
+    for (const int block : { 256, 73, 1024 })
+    {
+        SCOPED_TRACE ("block " + std::to_string (block));
+        const auto r = perform (script, 560, block);
+        const auto m = compare (r, 0);
+        ASSERT_GT (m.compared, 44100 * 8);
+        // Constant-power pan at the centre, volume 1.
+        EXPECT_NEAR (m.gain, std::cos (M_PI / 4), 1e-3);
+        EXPECT_LT (m.worst, 1e-4);
 
-    // The check would see a single row one frame off.
-    for (int row : { 0, 3, 5 })
-        for (int shift : { -1, 1 })
-            EXPECT_GT (compare (r, 0, row, shift).worst, 0.01) << row << " shifted by " << shift;
+        // The check would see a single row one frame off.
+        for (int row : { 0, 3, 5 })
+            for (int shift : { -1, 1 })
+                EXPECT_GT (compare (r, 0, row, shift).worst, 0.01) << row << " shifted by " << shift;
+    }
 }
 
 TEST (LockStep, RowsStartedLateSoundExactlyAsRowsStartedTogether)

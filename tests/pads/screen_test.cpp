@@ -8,12 +8,16 @@
 #include "engine/host/headless.h"
 #include "engine/host/hooks.h"
 #include "engine/ui/ui.h"
+#include "pads/fill_amounter.h"
+#include "pads/voice.h"
 #include "screens/screens.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -59,12 +63,6 @@ std::string texture (const json& tree, const std::string& name)
     return fs::path (t).filename().string();      // the texture's name without its folder
 }
 
-bool active (const json& tree, const std::string& name)
-{
-    const auto* o = findObject (tree["objects"], name);
-    return o != nullptr && (*o)["active"].get<bool>();
-}
-
 std::string text (const json& tree, const std::string& path)
 {
     // "PresetButton/Label": the child Label of PresetButton.
@@ -83,18 +81,58 @@ bool firstBarActive (const json& tree, const std::string& pad)
     const auto* o = findObject (tree["objects"], pad);
     return o != nullptr && ! (*o)["children"].empty() && (*o)["children"][0]["active"].get<bool>();
 }
+
+// Runs a performance script on the program's screens as `traxelo perform` does (rendering to
+// DIR/out.wav if asked); `inspect` sees the engine after the last line, before it ends.
+bool perform (const std::string& script, const fs::path& dir, bool render,
+              const std::function<void (engine::Engine&)>& inspect = {})
+{
+    engine::audio::installHostHooks();
+    engine::ui::install();
+    std::vector<engine::host::ScriptLine> lines;
+    std::string error;
+    if (! engine::host::parseScript (script, lines, error))
+    {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    engine::host::PerformOptions opts;
+    if (render)
+        opts.renderTo = dir / "out.wav";
+    opts.fresh = true;
+    opts.dataDir = dir / "data";
+    engine::EngineConfig cfg;
+    cfg.dataDir = opts.dataDir;
+    cfg.assetsDir = TRAXELO_ASSETS_DIR;
+    cfg.freshSettings = true;
+    cfg.logToFile = false;
+    engine::Engine eng (cfg);
+    screens::registerScreens (eng);
+    engine::host::HeadlessHost host (eng, opts);
+    engine::uiHooks().setScreenSize (eng, opts.width, opts.height);
+    eng.loadScreen (0);
+    const int status = host.run (lines);
+    if (inspect)
+        inspect (eng);
+    return status == 0;
+}
+
+bool haveAssets() { return fs::exists (fs::path (TRAXELO_ASSETS_DIR) / "presets" / "0" / "A1.wav"); }
+
+fs::path freshDir (const std::string& name)
+{
+    const auto dir = fs::temp_directory_path() / ("traxelo-pads-" + name + "-" + std::to_string (::getpid()));
+    fs::remove_all (dir);
+    fs::create_directories (dir);
+    return dir;
+}
 } // namespace
 
 TEST (MainScreen, APerformanceOfPadsPresetsStutterOneShotsAndKnobs)
 {
-    if (! fs::exists (fs::path (TRAXELO_ASSETS_DIR) / "presets" / "0" / "A1.wav"))
+    if (! haveAssets())
         GTEST_SKIP() << "the factory assets are not built";
-    engine::audio::installHostHooks();
-    engine::ui::install();
-
-    const auto dir = fs::temp_directory_path() / ("traxelo-pads-screen-" + std::to_string (::getpid()));
-    fs::remove_all (dir);
-    fs::create_directories (dir);
+    const auto dir = freshDir ("screen");
     const std::string d = dir.string() + "/";
     const std::string script =
         // The pad sound settings of an earlier run: A1 at half volume.
@@ -120,27 +158,7 @@ TEST (MainScreen, APerformanceOfPadsPresetsStutterOneShotsAndKnobs)
         "2.2 up K_A1\n"
         "2.3 dump-settings " + d + "settings-e.json\n"
         "2.5 quit\n";
-    std::vector<engine::host::ScriptLine> lines;
-    std::string error;
-    ASSERT_TRUE (engine::host::parseScript (script, lines, error)) << error;
-
-    {
-        engine::host::PerformOptions opts;
-        opts.renderTo = dir / "out.wav";
-        opts.fresh = true;
-        opts.dataDir = dir / "data";
-        engine::EngineConfig cfg;
-        cfg.dataDir = opts.dataDir;
-        cfg.assetsDir = TRAXELO_ASSETS_DIR;
-        cfg.freshSettings = true;
-        cfg.logToFile = false;
-        engine::Engine eng (cfg);
-        screens::registerScreens (eng);
-        engine::host::HeadlessHost host (eng, opts);
-        engine::uiHooks().setScreenSize (eng, opts.width, opts.height);
-        eng.loadScreen (0);
-        ASSERT_EQ (host.run (lines), 0);
-    }
+    ASSERT_TRUE (perform (script, dir, true));
     const Dumps dumps { dir };
 
     const auto a = dumps.tree ("a");
@@ -195,4 +213,112 @@ TEST (MainScreen, APerformanceOfPadsPresetsStutterOneShotsAndKnobs)
         peak = std::max (peak, std::abs ((int) (std::int16_t) ((std::uint8_t) bytes[i] | ((std::uint8_t) bytes[i + 1] << 8))));
     EXPECT_GT (peak, 3000);
     fs::remove_all (dir);
+}
+
+TEST (MainScreen, KnobsOfTheOpenedKnobPanelTurnAndReturnByTouch)
+{
+    if (! haveAssets())
+        GTEST_SKIP() << "the factory assets are not built";
+    // Until the panel switcher exists, the test opens the knob panel in the rows' place itself,
+    // as the switcher will: the rows hidden, the knobs shown.
+    engine::host::HeadlessHost::addCommand ("open-knob-panel", [] (engine::host::HeadlessHost& h, const engine::host::ScriptLine&, std::string&) {
+        auto& e = h.engine();
+        for (auto* row : e.findWithTag ("ABC"))
+            engine::ui::setAlpha (*row, 0.0f);
+        for (auto* o : e.findWithTag ("Volumes"))
+            engine::ui::setAlpha (*o, 1.0f);
+        return true;
+    }, 0, 0);
+    const auto dir = freshDir ("knobs");
+    const std::string d = dir.string() + "/";
+    const char* shots = std::getenv ("TRAXELO_SHOTS_DIR");
+    // At 1280 x 720 a screen pixel is 1.5 UI units: 40 pixels up are 60 units, 0.3 of a knob.
+    std::string script =
+        "0.1 click A1\n"
+        "0.3 open-knob-panel\n"
+        "0.5 down K_A1\n"
+        "0.5 drag K_A1 0 40 4\n"
+        "0.7 up K_A1\n"
+        "0.8 dump-settings " + d + "after-drag.json\n"
+        "0.9 down K_B2\n"
+        "0.9 drag K_B2 0 200 4\n"
+        "1.1 up K_B2\n"
+        "1.2 down K_C3\n"
+        "1.2 drag K_C3 0 -100 4\n"
+        "1.4 up K_C3\n"
+        "1.5 dump-settings " + d + "after-drags.json\n";
+    if (shots != nullptr)
+        script += std::string ("1.6 screenshot ") + shots + "/pads-knobs.png\n";
+    script +=
+        "1.8 doubleclick K_A1\n"
+        "2.0 doubleclick K_B2\n"
+        "2.2 dump-settings " + d + "after-doubleclicks.json\n"
+        "2.4 quit\n";
+    float rowVolume = -1.0f, fillA1 = -1.0f;
+    ASSERT_TRUE (perform (script, dir, false, [&] (engine::Engine& e) {
+        rowVolume = pads::voiceOf (*e.find ("A")) != nullptr ? pads::voiceOf (*e.find ("A"))->volume() : -1.0f;
+        if (auto* lights = e.find ("K_A1/Lights"))
+            fillA1 = lights->getComponent<engine::ui::Sprite>()->fillAmount;
+    }));
+    auto settings = [&] (const char* name) { std::ifstream in (dir / name); return json::parse (in); };
+
+    const auto drag = settings ("after-drag.json");
+    EXPECT_NEAR (drag["Volume_A1"].get<float>(), 0.7f, 1e-5);   // dragged down by 0.3
+    const auto drags = settings ("after-drags.json");
+    EXPECT_FLOAT_EQ (drags["Volume_B2"].get<float>(), 0.0f);      // past the bottom: stops at 0
+    EXPECT_FLOAT_EQ (drags["Volume_C3"].get<float>(), 1.0f);      // past the top: stops at 1
+    // A double click returns a knob to the value it loaded at start.
+    const auto back = settings ("after-doubleclicks.json");
+    EXPECT_FLOAT_EQ (back["Volume_A1"].get<float>(), 1.0f);
+    EXPECT_FLOAT_EQ (back["Volume_B2"].get<float>(), 1.0f);
+    // A1 is row A's current pad: its voice followed the knob; the lit arc shows the value.
+    EXPECT_FLOAT_EQ (rowVolume, 1.0f);
+    EXPECT_FLOAT_EQ (fillA1, 1.0f);
+    fs::remove_all (dir);
+}
+
+namespace
+{
+// The samples of a 16-bit stereo WAV file written by the program (after its 44-byte header).
+std::vector<std::int16_t> wavSamples (const fs::path& file)
+{
+    std::ifstream in (file, std::ios::binary);
+    std::vector<char> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> out;
+    for (std::size_t i = 44; i + 1 < bytes.size(); i += 2)
+        out.push_back ((std::int16_t) ((std::uint8_t) bytes[i] | ((std::uint8_t) bytes[i + 1] << 8)));
+    return out;
+}
+} // namespace
+
+TEST (MainScreen, FactoryLoopsStartedLateSoundAsLoopsStartedTogether)
+{
+    if (! haveAssets())
+        GTEST_SKIP() << "the factory assets are not built";
+    // The same performance twice on the factory presets, rows entering one by one or all at once;
+    // both then step the preset and stutter at the same moments.
+    const std::string late = "0.2 click A1\n1.3 click B2\n2.7 click C3\n5.1 click D4\n7.9 click E1\n9.4 click F2\n";
+    const std::string together = "0.2 click A1\n0.2 click B2\n0.2 click C3\n0.2 click D4\n0.2 click E1\n0.2 click F2\n";
+    const std::string rest = "11.0 click PresetButton\n12.5 down SyncButton\n13.0 up SyncButton\n14.0 quit\n";
+    const auto a = freshDir ("late"), b = freshDir ("together");
+    ASSERT_TRUE (perform (late + rest, a, true));
+    ASSERT_TRUE (perform (together + rest, b, true));
+    const auto x = wavSamples (a / "out.wav"), y = wavSamples (b / "out.wav");
+    ASSERT_EQ (x.size(), y.size());
+    ASSERT_GT (x.size(), 44100u * 2u * 13u);
+
+    // From a frame after F2's start on they agree to the last bit of the 16-bit output (a float
+    // sum taken in another voice order may round one step the other way).
+    const std::size_t from = (std::size_t) ((9.4 + 2.0 / 60.0) * 44100) * 2;
+    int worst = 0;
+    for (std::size_t n = from; n < x.size(); ++n)
+        worst = std::max (worst, std::abs ((int) x[n] - (int) y[n]));
+    EXPECT_LE (worst, 1);
+    // Before it, the row that had not started yet is missing.
+    int before = 0;
+    for (std::size_t n = (std::size_t) (8.0 * 44100) * 2; n < (std::size_t) (9.0 * 44100) * 2; ++n)
+        before = std::max (before, std::abs ((int) x[n] - (int) y[n]));
+    EXPECT_GT (before, 1000);
+    fs::remove_all (a);
+    fs::remove_all (b);
 }

@@ -247,6 +247,8 @@ TEST (MainScreen, PanelStatesRenderDifferently)
         { "tutorial", { { "Tutorial", 1 }, { "Loops", 1 } } },
         { "pause", { { "PauseOverlay", 1 } } },
     };
+    if (! haveAssets())
+        GTEST_SKIP() << "no generated assets in " << TRAXELO_ASSETS_DIR;
     const char* dir = std::getenv ("TRAXELO_SHOTS_DIR");
     std::vector<std::uint32_t> first;
     for (auto& st : states)

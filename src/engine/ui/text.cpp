@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -47,7 +48,9 @@ struct Fallback
 Fallback findFallback (FcChar32 probe, const char* lang)
 {
     Fallback out;
-    if (FcInit() == FcFalse)
+    // A private configuration for the one lookup, destroyed after it (no process-wide state).
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr)
         return out;
     FcPattern* pat = FcPatternCreate();
     FcCharSet* cs = FcCharSetCreate();
@@ -55,10 +58,10 @@ Fallback findFallback (FcChar32 probe, const char* lang)
     FcPatternAddCharSet (pat, FC_CHARSET, cs);
     FcPatternAddString (pat, FC_LANG, reinterpret_cast<const FcChar8*> (lang));
     FcPatternAddInteger (pat, FC_WEIGHT, FC_WEIGHT_BOLD);
-    FcConfigSubstitute (nullptr, pat, FcMatchPattern);
+    FcConfigSubstitute (config, pat, FcMatchPattern);
     FcDefaultSubstitute (pat);
     FcResult res = FcResultNoMatch;
-    if (FcPattern* match = FcFontMatch (nullptr, pat, &res))
+    if (FcPattern* match = FcFontMatch (config, pat, &res))
     {
         FcCharSet* has = nullptr;
         FcChar8* file = nullptr;
@@ -80,6 +83,7 @@ Fallback findFallback (FcChar32 probe, const char* lang)
     }
     FcCharSetDestroy (cs);
     FcPatternDestroy (pat);
+    FcConfigDestroy (config);
     if (out.typeface == nullptr)
         out.family.clear();
     return out;
@@ -183,7 +187,13 @@ TextBlock layoutText (const std::string& text, const std::string& family, float 
 {
     TextBlock block;
     const juce::Font mainFont = makeFont (detail::resolveFamily (family), size, bold, italic, spacingX);
-    const juce::Font fbFont = detail::fallbackTypeface() == nullptr ? mainFont : makeFallbackFont (size, spacingX);
+    // The fallback font is looked up (and loaded) only for text that needs it.
+    std::optional<juce::Font> fbFont;
+    auto fallbackFont = [&] () -> const juce::Font& {
+        if (! fbFont)
+            fbFont = detail::fallbackTypeface() == nullptr ? mainFont : makeFallbackFont (size, spacingX);
+        return *fbFont;
+    };
     block.lineHeight = size + spacingY;
     block.ascent = mainFont.getAscent();
 
@@ -211,7 +221,7 @@ TextBlock layoutText (const std::string& text, const std::string& family, float 
             newLine();
             continue;
         }
-        const juce::Font& f = t.fallback ? fbFont : mainFont;
+        const juce::Font& f = t.fallback ? fallbackFont() : mainFont;
         const float wt = f.getStringWidthFloat (t.text);
         if (maxWidth > 0.0f && x + wt > maxWidth + 0.01f && x > 0.0f)
         {
