@@ -252,11 +252,11 @@ TRAXELO_HOT void EchoFx::process (float* l, float* r, int n) noexcept
             // A moving delay is read between samples, so the sweep bends the pitch instead of
             // jumping; the ring is not a power of two, hence the explicit wrap.
             const float d = delaySamples.next();
-            float p = (float) writePos - d;
-            if (p < 0.0f)
-                p += (float) size;
-            const int i1 = (int) p;
+            const float p = (float) writePos - d;          // in (writePos - size, writePos - 1]
+            int i1 = (int) std::floor (p);
             const float f = p - (float) i1;
+            if (i1 < 0)
+                i1 += size;
             const int i0 = i1 == 0 ? size - 1 : i1 - 1;
             const int i2 = i1 + 1 >= size ? i1 + 1 - size : i1 + 1;
             const int i3 = i2 + 1 >= size ? i2 + 1 - size : i2 + 1;
