@@ -7,7 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -42,12 +46,35 @@ void setCounters (benchmark::State& state, std::int64_t frames)
     state.counters["core_percent_live"] = benchmark::Counter (seconds / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The main screen at full load.
-void fullLoad (benchmark::State& state)
+// The voices, effect and tap of the main screen at full load (the system already started).
+struct FullScreen
+{
+    std::vector<std::unique_ptr<Voice>> voices;
+    std::vector<std::int16_t> recorded = std::vector<std::int16_t> ((size_t) block * 2);
+    Listener::TapToken tap = 0;
+
+    FullScreen();
+    ~FullScreen()
+    {
+        AudioSystem::instance().listener().unsubscribe (tap);
+    }
+    // One virtual frame of main-thread work: keep every voice sounding, read both spectra.
+    void frame()
+    {
+        auto& sys = AudioSystem::instance();
+        for (int i = 6; i < 30; ++i)
+            if (! voices[(size_t) i]->isPlaying())
+                voices[(size_t) i]->play();
+        auto l = sys.listener().spectrum (0);
+        auto r = sys.listener().spectrum (1);
+        benchmark::DoNotOptimize (l);
+        benchmark::DoNotOptimize (r);
+    }
+};
+
+FullScreen::FullScreen()
 {
     auto& sys = AudioSystem::instance();
-    sys.startOffline (rate, block);
-    std::vector<std::unique_ptr<Voice>> voices;
     const float rowPitch[6] = { 0.9f, 1.1f, 1.25f, 0.8f, 1.5f, 0.75f };
     std::vector<ClipPtr> loops, shots, keys;
     for (int i = 0; i < 6; ++i) loops.push_back (tone (4.0, 110.0 * (i + 1), 2));
@@ -65,36 +92,71 @@ void fullLoad (benchmark::State& state)
     }
     sys.mixer().setParameter ("Cut", 2000);
     sys.mixer().setParameter ("RoomLevel", -600);
-    std::vector<std::int16_t> recorded ((size_t) block * 2);
-    const auto tap = sys.listener().subscribe ([&recorded] (std::span<const float> s, int) {
+    // The recorder's conversion, on the audio thread.
+    tap = sys.listener().subscribe ([this] (std::span<const float> s, int) {
         for (std::size_t i = 0; i < s.size() && i < recorded.size(); ++i)
             recorded[i] = (std::int16_t) std::lrint (std::clamp (s[i], -0.95f, 0.95f) * 32767.0f);
     });
     for (int i = 0; i < 6; ++i) voices[(size_t) i]->playInPhase();
+}
+
+// Offline: one virtual frame of main-thread work, then its audio.
+void fullLoad (benchmark::State& state)
+{
+    auto& sys = AudioSystem::instance();
+    sys.startOffline (rate, block);
     std::int64_t frames = 0;
-    int frame = 0;
-    for (auto _ : state)
     {
-        // One virtual frame: every voice sounding (one-shots and keys retriggered when done), the
-        // spectrum of both channels read, then the frame's audio rendered.
-        for (int i = 6; i < 30; ++i)
-            if (! voices[(size_t) i]->isPlaying())
-                voices[(size_t) i]->play();
-        auto l = sys.listener().spectrum (0);
-        auto r = sys.listener().spectrum (1);
-        benchmark::DoNotOptimize (l);
-        benchmark::DoNotOptimize (r);
-        const auto before = sys.framesRendered();
-        sys.renderFor (1.0 / 60);
-        frames += sys.framesRendered() - before;
-        ++frame;
+        FullScreen screen;
+        for (auto _ : state)
+        {
+            screen.frame();
+            const auto before = sys.framesRendered();
+            sys.renderFor (1.0 / 60);
+            frames += sys.framesRendered() - before;
+        }
     }
     setCounters (state, frames);
-    sys.listener().unsubscribe (tap);
-    voices.clear();
     sys.shutdown();
 }
 BENCHMARK (fullLoad)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
+
+double threadCpuSeconds (int who)
+{
+    rusage u {};
+    getrusage (who, &u);
+    return (double) u.ru_utime.tv_sec + u.ru_stime.tv_sec + 1e-6 * (double) (u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// Live: the null device plays the full screen at real-time pace for three seconds; the share of
+// one core is the process's CPU time minus this (main) thread's, over the wall time.
+void fullLoadLive (benchmark::State& state)
+{
+    auto& sys = AudioSystem::instance();
+    for (auto _ : state)
+    {
+        sys.startRealtime (rate, block);
+        double share = 0;
+        {
+            FullScreen screen;
+            std::this_thread::sleep_for (std::chrono::milliseconds (200));
+            const auto wall0 = std::chrono::steady_clock::now();
+            const double all0 = threadCpuSeconds (RUSAGE_SELF), main0 = threadCpuSeconds (RUSAGE_THREAD);
+            for (int f = 0; f < 180; ++f)
+            {
+                screen.frame();
+                std::this_thread::sleep_for (std::chrono::microseconds (16667));
+            }
+            const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wall0).count();
+            const double audio = (threadCpuSeconds (RUSAGE_SELF) - all0) - (threadCpuSeconds (RUSAGE_THREAD) - main0);
+            share = 100.0 * audio / wall;
+        }
+        state.SetLabel (sys.usesNullDevice() ? "null device" : "device");
+        sys.shutdown();
+        state.counters["audio_thread_core_percent"] = share;
+    }
+}
+BENCHMARK (fullLoadLive)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 // One looping stereo voice at pitch 1.2 through one group; the plain group is the baseline.
 void oneGroup (benchmark::State& state)

@@ -129,7 +129,8 @@ TEST (Perform, FingersByNameDeliverPressClickDragAndDoubleClick)
                         "0.3 doubleclick Probe\n0.5 quit\n", dir, &events), 0);
     const std::vector<std::string> expected {
         "press@0", "release@1", "click@1",
-        "press@6", "drag 10,-3@6", "drag 10,-3@7", "drag 10,-3@8", "release@12", "click@12",
+        // Delivered by the host itself (no touch router here): screen y down becomes UI y up.
+        "press@6", "drag 10,3@6", "drag 10,3@7", "drag 10,3@8", "release@12", "click@12",
         "press@18", "release@19", "click@19", "press@20", "release@21", "click@21", "double@21",
     };
     EXPECT_EQ (events, expected);

@@ -199,10 +199,11 @@ TEST (MainScreen, APerformanceOfPadsPresetsStutterOneShotsAndKnobs)
     EXPECT_EQ (texture (dTree, "A2"), "pad A on");             // pads keep their states
     EXPECT_EQ (dumps.settings ("d")["preset"], 1);
 
-    // The knob of A1 (its panel is hidden, so the drag goes to the knob directly) moved A1's
-    // volume by 160 units of drag, a fifth of the range, from the kept 0.5.
+    // The knob of A1 (its panel is hidden, so the host delivers the drag to the knob itself, in
+    // UI units with y up as the router would): 40 pixels down on a 1280 x 720 screen are 60 UI
+    // units down, which lowers A1's volume by 0.3 from the kept 0.5.
     const float volume = dumps.settings ("e")["Volume_A1"].get<float>();
-    EXPECT_NEAR (std::abs (volume - 0.5f), 0.2f, 1e-5);
+    EXPECT_NEAR (volume, 0.2f, 1e-5);
 
     // The rendered file holds the performance's sound.
     std::ifstream wav (dir / "out.wav", std::ios::binary);
@@ -275,4 +276,50 @@ TEST (MainScreen, KnobsOfTheOpenedKnobPanelTurnAndReturnByTouch)
     EXPECT_FLOAT_EQ (rowVolume, 1.0f);
     EXPECT_FLOAT_EQ (fillA1, 1.0f);
     fs::remove_all (dir);
+}
+
+namespace
+{
+// The samples of a 16-bit stereo WAV file written by the program (after its 44-byte header).
+std::vector<std::int16_t> wavSamples (const fs::path& file)
+{
+    std::ifstream in (file, std::ios::binary);
+    std::vector<char> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> out;
+    for (std::size_t i = 44; i + 1 < bytes.size(); i += 2)
+        out.push_back ((std::int16_t) ((std::uint8_t) bytes[i] | ((std::uint8_t) bytes[i + 1] << 8)));
+    return out;
+}
+} // namespace
+
+TEST (MainScreen, FactoryLoopsStartedLateSoundAsLoopsStartedTogether)
+{
+    if (! haveAssets())
+        GTEST_SKIP() << "the factory assets are not built";
+    // The same performance twice on the factory presets, rows entering one by one or all at once;
+    // both then step the preset and stutter at the same moments.
+    const std::string late = "0.2 click A1\n1.3 click B2\n2.7 click C3\n5.1 click D4\n7.9 click E1\n9.4 click F2\n";
+    const std::string together = "0.2 click A1\n0.2 click B2\n0.2 click C3\n0.2 click D4\n0.2 click E1\n0.2 click F2\n";
+    const std::string rest = "11.0 click PresetButton\n12.5 down SyncButton\n13.0 up SyncButton\n14.0 quit\n";
+    const auto a = freshDir ("late"), b = freshDir ("together");
+    ASSERT_TRUE (perform (late + rest, a, true));
+    ASSERT_TRUE (perform (together + rest, b, true));
+    const auto x = wavSamples (a / "out.wav"), y = wavSamples (b / "out.wav");
+    ASSERT_EQ (x.size(), y.size());
+    ASSERT_GT (x.size(), 44100u * 2u * 13u);
+
+    // From a frame after F2's start on they agree to the last bit of the 16-bit output (a float
+    // sum taken in another voice order may round one step the other way).
+    const std::size_t from = (std::size_t) ((9.4 + 2.0 / 60.0) * 44100) * 2;
+    int worst = 0;
+    for (std::size_t n = from; n < x.size(); ++n)
+        worst = std::max (worst, std::abs ((int) x[n] - (int) y[n]));
+    EXPECT_LE (worst, 1);
+    // Before it, the row that had not started yet is missing.
+    int before = 0;
+    for (std::size_t n = (std::size_t) (8.0 * 44100) * 2; n < (std::size_t) (9.0 * 44100) * 2; ++n)
+        before = std::max (before, std::abs ((int) x[n] - (int) y[n]));
+    EXPECT_GT (before, 1000);
+    fs::remove_all (a);
+    fs::remove_all (b);
 }

@@ -260,23 +260,24 @@ void HeadlessHost::fingerDown (SceneObject& o, std::optional<Vec2> at)
         toComponents (o, [] (Component& c) { c.onPress (true); });
 }
 
-void HeadlessHost::fingerUp (const std::string& name, bool allowClick)
+bool HeadlessHost::fingerUp (const std::string& name, bool allowClick)
 {
     auto it = fingers.find (name);
     if (it == fingers.end())
-        return;
+        return false;
     Finger f = it->second;
     fingers.erase (it);
     if (f.routed)
     {
         uiHooks().fingerUp (eng, f.id, f.pos);
-        return;
+        return true;
     }
     if (f.object->isDestroyed())
-        return;
+        return false;
     toComponents (*f.object, [] (Component& c) { c.onPress (false); });
     if (allowClick)
         toComponents (*f.object, [] (Component& c) { c.onClick(); });
+    return false;
 }
 
 void HeadlessHost::fingerMove (const std::string& name, Vec2 delta)
@@ -289,7 +290,12 @@ void HeadlessHost::fingerMove (const std::string& name, Vec2 delta)
     if (f.routed)
         uiHooks().fingerMove (eng, f.id, f.pos);
     else if (! f.object->isDestroyed())
-        toComponents (*f.object, [delta] (Component& c) { c.onDrag (delta); });
+    {
+        // Screen pixels with y down become UI units with y up, as the router delivers them.
+        const float scale = uiHooks().pixelScale ? uiHooks().pixelScale (eng) : 1.0f;
+        const Vec2 ui { delta.x / (scale > 0.0f ? scale : 1.0f), -delta.y / (scale > 0.0f ? scale : 1.0f) };
+        toComponents (*f.object, [ui] (Component& c) { c.onDrag (ui); });
+    }
 }
 
 void HeadlessHost::runFrameStart()
@@ -519,10 +525,10 @@ std::map<std::string, CommandEntry>& commands()
                                     h.later (1, [&h, n] { h.fingerUp (n); });
                                     h.later (2, [&h, n] { if (auto* p = h.engine().find (n)) h.fingerDown (*p, std::nullopt); });
                                     h.later (3, [&h, n] {
-                                        const bool routed = static_cast<bool> (uiHooks().fingerUp) && static_cast<bool> (uiHooks().touchPoint);
                                         auto* p = h.engine().find (n);
-                                        h.fingerUp (n);
-                                        // Without the touch router, the host reports the double click itself.
+                                        const bool routed = h.fingerUp (n);
+                                        // The router reports a routed double click; for a finger the
+                                        // host delivered itself, the host reports it.
                                         if (p != nullptr && ! routed)
                                             for (auto& c : p->components())
                                                 if (c->isEnabled()) c->onDoubleClick();

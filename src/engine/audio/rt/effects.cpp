@@ -25,23 +25,29 @@ int nextPow2 (int v)
 TRAXELO_HOT void runStereo (SvfLowPass& first, SvfLowPass& second, float* l, float* r, int n) noexcept
 {
 #if defined(__SSE2__)
+    // The state update written as a 2x2 matrix on (ic1, ic2) plus the input: two multiply-adds
+    // deep instead of four, which is what bounds a recursive filter's speed.
+    struct Stage { __m128 m11, m12, m21, m22, b1, b2, c1, c2, c3; };
+    auto stageOf = [] (const SvfLowPass& f) {
+        return Stage { _mm_set1_ps (2 * f.a1 - 1), _mm_set1_ps (-2 * f.a2), _mm_set1_ps (2 * f.a2), _mm_set1_ps (1 - 2 * f.a3),
+                       _mm_set1_ps (2 * f.a2), _mm_set1_ps (2 * f.a3), _mm_set1_ps (f.a2), _mm_set1_ps (1 - f.a3), _mm_set1_ps (f.a3) };
+    };
+    const Stage A = stageOf (first), B = stageOf (second);
     __m128 s1a = _mm_setr_ps (first.ic1[0], first.ic1[1], 0, 0), s2a = _mm_setr_ps (first.ic2[0], first.ic2[1], 0, 0);
     __m128 s1b = _mm_setr_ps (second.ic1[0], second.ic1[1], 0, 0), s2b = _mm_setr_ps (second.ic2[0], second.ic2[1], 0, 0);
-    const __m128 a1a = _mm_set1_ps (first.a1), a2a = _mm_set1_ps (first.a2), a3a = _mm_set1_ps (first.a3);
-    const __m128 a1b = _mm_set1_ps (second.a1), a2b = _mm_set1_ps (second.a2), a3b = _mm_set1_ps (second.a3);
     for (int i = 0; i < n; ++i)
     {
         const __m128 x = _mm_unpacklo_ps (_mm_load_ss (l + i), _mm_load_ss (r + i));
-        __m128 v3 = _mm_sub_ps (x, s2a);
-        __m128 v1 = _mm_add_ps (_mm_mul_ps (a1a, s1a), _mm_mul_ps (a2a, v3));
-        __m128 v2 = _mm_add_ps (s2a, _mm_add_ps (_mm_mul_ps (a2a, s1a), _mm_mul_ps (a3a, v3)));
-        s1a = _mm_sub_ps (_mm_add_ps (v1, v1), s1a);
-        s2a = _mm_sub_ps (_mm_add_ps (v2, v2), s2a);
-        v3 = _mm_sub_ps (v2, s2b);
-        v1 = _mm_add_ps (_mm_mul_ps (a1b, s1b), _mm_mul_ps (a2b, v3));
-        const __m128 y = _mm_add_ps (s2b, _mm_add_ps (_mm_mul_ps (a2b, s1b), _mm_mul_ps (a3b, v3)));
-        s1b = _mm_sub_ps (_mm_add_ps (v1, v1), s1b);
-        s2b = _mm_sub_ps (_mm_add_ps (y, y), s2b);
+        const __m128 ya = _mm_add_ps (_mm_add_ps (_mm_mul_ps (A.c1, s1a), _mm_mul_ps (A.c2, s2a)), _mm_mul_ps (A.c3, x));
+        const __m128 n1a = _mm_add_ps (_mm_mul_ps (A.m11, s1a), _mm_add_ps (_mm_mul_ps (A.m12, s2a), _mm_mul_ps (A.b1, x)));
+        const __m128 n2a = _mm_add_ps (_mm_mul_ps (A.m22, s2a), _mm_add_ps (_mm_mul_ps (A.m21, s1a), _mm_mul_ps (A.b2, x)));
+        s1a = n1a;
+        s2a = n2a;
+        const __m128 y = _mm_add_ps (_mm_add_ps (_mm_mul_ps (B.c1, s1b), _mm_mul_ps (B.c2, s2b)), _mm_mul_ps (B.c3, ya));
+        const __m128 n1b = _mm_add_ps (_mm_mul_ps (B.m11, s1b), _mm_add_ps (_mm_mul_ps (B.m12, s2b), _mm_mul_ps (B.b1, ya)));
+        const __m128 n2b = _mm_add_ps (_mm_mul_ps (B.m22, s2b), _mm_add_ps (_mm_mul_ps (B.m21, s1b), _mm_mul_ps (B.b2, ya)));
+        s1b = n1b;
+        s2b = n2b;
         _mm_store_ss (l + i, y);
         _mm_store_ss (r + i, _mm_shuffle_ps (y, y, 1));
     }
@@ -424,15 +430,34 @@ TRAXELO_HOT void ReverbFx::process (float* l, float* r, int n) noexcept
         }
         for (auto& a : allPasses[ch])
         {
-            float* buf = a.buffer.data();
+            // In stretches up to the ring's wrap: no index test per sample, and no element is
+            // read after it is written within a stretch, so the loop vectorises.
             const int size = (int) a.buffer.size();
             int k = a.index;
-            for (int j = 0; j < n; ++j)
+            for (int j = 0; j < n;)
             {
-                const float buffered = buf[k];
-                buf[k] = acc[j] + buffered * 0.5f;
-                acc[j] = buffered - acc[j];
-                if (++k >= size) k = 0;
+                const int len = std::min (n - j, size - k);
+                float* __restrict buf = a.buffer.data() + k;
+                float* __restrict x = acc + j;
+                int t = 0;
+#if defined(__SSE2__)
+                const __m128 half = _mm_set1_ps (0.5f);
+                for (; t + 4 <= len; t += 4)
+                {
+                    const __m128 b = _mm_loadu_ps (buf + t), in = _mm_loadu_ps (x + t);
+                    _mm_storeu_ps (buf + t, _mm_add_ps (in, _mm_mul_ps (b, half)));
+                    _mm_storeu_ps (x + t, _mm_sub_ps (b, in));
+                }
+#endif
+                for (; t < len; ++t)
+                {
+                    const float buffered = buf[t];
+                    buf[t] = x[t] + buffered * 0.5f;
+                    x[t] = buffered - x[t];
+                }
+                k += len;
+                if (k >= size) k = 0;
+                j += len;
             }
             a.index = k;
         }

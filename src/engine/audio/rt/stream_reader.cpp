@@ -67,7 +67,9 @@ private:
             bool busy = false;
             for (auto* r : readers)
                 busy = r->service() || busy;
-            if (! busy)
+            if (readers.empty())
+                wake.wait (lock, [this] { return quit || ! readers.empty(); });
+            else if (! busy)
                 wake.wait_for (lock, std::chrono::milliseconds (3));
             else
             {
