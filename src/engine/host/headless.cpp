@@ -234,10 +234,10 @@ void toComponents (SceneObject& o, Fn fn)
 }
 } // namespace
 
-void HeadlessHost::fingerDown (SceneObject& o, std::optional<Vec2> at)
+void HeadlessHost::fingerDown (const std::string& name, SceneObject& o, std::optional<Vec2> at)
 {
-    if (fingers.count (o.name()) != 0)
-        fingerUp (o.name(), false);
+    if (fingers.count (name) != 0)
+        fingerUp (name, false);
     int id = 0;
     for (bool used = true; used && id < 10; )
     {
@@ -253,7 +253,7 @@ void HeadlessHost::fingerDown (SceneObject& o, std::optional<Vec2> at)
     if (! pos && ui.touchPoint)
         pos = ui.touchPoint (eng, o);
     const bool routed = pos && ui.fingerDown;
-    fingers[o.name()] = { id, &o, pos.value_or (Vec2 {}), routed };
+    fingers[name] = { id, &o, pos.value_or (Vec2 {}), routed };
     if (routed)
         ui.fingerDown (eng, id, *pos);
     else
@@ -505,7 +505,7 @@ std::map<std::string, CommandEntry>& commands()
                          bool ok = true;
                          auto at = pointArgs (l, 2, error, ok);
                          if (! ok) return false;
-                         if (auto* o = h.object (l.words[1], l.lineNumber)) h.fingerDown (*o, at);
+                         if (auto* o = h.object (l.words[1], l.lineNumber)) h.fingerDown (l.words[1], *o, at);
                          return true; }, 1, 3 };
         t["up"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string&) {
                        h.fingerUp (l.words[1]);
@@ -513,17 +513,17 @@ std::map<std::string, CommandEntry>& commands()
         t["click"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string&) {
                           if (auto* o = h.object (l.words[1], l.lineNumber))
                           {
-                              h.fingerDown (*o, std::nullopt);
+                              h.fingerDown (l.words[1], *o, std::nullopt);
                               h.later (1, [&h, n = l.words[1]] { h.fingerUp (n); });
                           }
                           return true; }, 1, 1 };
         t["doubleclick"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string&) {
                                 if (auto* o = h.object (l.words[1], l.lineNumber))
                                 {
-                                    h.fingerDown (*o, std::nullopt);
+                                    h.fingerDown (l.words[1], *o, std::nullopt);
                                     const std::string n = l.words[1];
                                     h.later (1, [&h, n] { h.fingerUp (n); });
-                                    h.later (2, [&h, n] { if (auto* p = h.engine().find (n)) h.fingerDown (*p, std::nullopt); });
+                                    h.later (2, [&h, n] { if (auto* p = h.engine().find (n)) h.fingerDown (n, *p, std::nullopt); });
                                     h.later (3, [&h, n] {
                                         auto* p = h.engine().find (n);
                                         const bool routed = h.fingerUp (n);
