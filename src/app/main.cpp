@@ -120,6 +120,7 @@ int window (const std::vector<std::string>& args, const char* argv0)
 
 int main (int argc, char** argv)
 {
+    engine::returnLargeBuffersToTheSystem();
     std::vector<std::string> args (argv + 1, argv + argc);
     installModules();
     if (! args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help"))

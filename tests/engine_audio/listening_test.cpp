@@ -125,10 +125,10 @@ TEST_P (Listening, LowPassedTwinIsDarker)
         for (int frame = 0; frame < 20; ++frame)
         {
             AudioSystem::instance().renderFor (1.0 / 60);
-            const auto spec = AudioSystem::instance().listener().spectrum (0);
+            const auto bins = AudioSystem::instance().listener().spectrum (0);
             for (int k = 0; k < Listener::spectrumBins; ++k)
             {
-                const double e = (double) spec[(size_t) k] * spec[(size_t) k];
+                const double e = (double) bins[(size_t) k] * bins[(size_t) k];
                 all += e;
                 if (k * rate() / 256.0 > 2000) high += e;
             }

@@ -199,8 +199,8 @@ TEST_F (Voices, TapsCannotChangeWhatIsHeard)
     const auto out = render (0.2);
     listener.unsubscribe (vandal);
     EXPECT_GT (maxAbs (out.l), 0.3f);
-    const auto spec = listener.spectrum (0);
-    EXPECT_GT (*std::max_element (spec.begin(), spec.end()), 0.05f);
+    const auto bins = listener.spectrum (0);
+    EXPECT_GT (*std::max_element (bins.begin(), bins.end()), 0.05f);
 }
 
 TEST_F (Voices, SpectrumPeaksAtTheSineBin)

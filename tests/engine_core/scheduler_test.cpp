@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -206,4 +207,31 @@ TEST (Scheduler, DestructionIsDeferredToTheEndOfTheFrame)
     EXPECT_EQ (std::count (j.begin(), j.end(), "child:destroy"), 1);
     e.tick (0.01);
     EXPECT_EQ (std::count (j.begin(), j.end(), "a:update"), 1);
+}
+
+namespace
+{
+engine::Task waitsOnANamedCondition (std::shared_ptr<int> value, long* countWhileWaiting)
+{
+    auto ready = [value] { return *value > 0; };    // owns a reference: named, not a temporary
+    co_await engine::until (ready);
+    *countWhileWaiting = value.use_count();
+}
+} // namespace
+
+TEST (Scheduler, AConditionThatOwnsAReferenceReleasesItOnce)
+{
+    auto value = std::make_shared<int> (0);
+    long during = 0;
+    {
+        engine::Engine e (memoryConfig());
+        e.startTask (waitsOnANamedCondition (value, &during));
+        e.tick (0.01);
+        *value = 1;
+        e.tick (0.01);
+        EXPECT_EQ (e.taskCount(), 0u);
+    }
+    // main, the task's parameter, the named lambda and the engine's copy of the condition
+    EXPECT_EQ (during, 4);
+    EXPECT_EQ (value.use_count(), 1);
 }

@@ -55,9 +55,10 @@ int perform (const std::string& text, const fs::path& dir, std::vector<std::stri
     cfg.logToFile = false;
     engine::Engine e (cfg);
     e.registerScreen ("main", 0, [&] (engine::Screen& s) {
-        auto& pad = s.createObject ("Pads").createChild ("A1");
+        auto& pads = s.createObject ("Pads");
+        auto& pad = pads.createChild ("A1");
         pad.addComponent<Toggle>();
-        s.createObject ("Probe").addComponent<Probe> (events);
+        s.createObject ("Stage").createChild ("Probe").addComponent<Probe> (events);
     });
     e.loadScreen (0);
     engine::host::PerformOptions opts;
@@ -124,12 +125,14 @@ TEST (Perform, FingersByNameDeliverPressClickDragAndDoubleClick)
     const auto dir = tempDir ("fingers");
     std::vector<std::string> events;
     // Frames are 1/60 s: 0.1 s is frame 6, 0.2 s frame 12, 0.3 s frame 18.
-    ASSERT_EQ (perform ("0 click Probe\n"
+    // The first click names the object by its path; its release must find the finger again.
+    ASSERT_EQ (perform ("0 click Stage/Probe\n"
                         "0.1 down Probe\n0.1 drag Probe 30 -9 3\n0.2 up Probe\n"
                         "0.3 doubleclick Probe\n0.5 quit\n", dir, &events), 0);
     const std::vector<std::string> expected {
         "press@0", "release@1", "click@1",
-        "press@6", "drag 10,-3@6", "drag 10,-3@7", "drag 10,-3@8", "release@12", "click@12",
+        // Delivered by the host itself (no touch router here): screen y down becomes UI y up.
+        "press@6", "drag 10,3@6", "drag 10,3@7", "drag 10,3@8", "release@12", "click@12",
         "press@18", "release@19", "click@19", "press@20", "release@21", "click@21", "double@21",
     };
     EXPECT_EQ (events, expected);
@@ -139,7 +142,8 @@ TEST (Perform, SettingsDumpTreeDumpAndTheVirtualClock)
 {
     const auto dir = tempDir ("dumps");
     const auto s = (dir / "s.json").string(), t = (dir / "t.json").string();
-    ASSERT_EQ (perform ("0 set float Volume_A1 0.5\n0 set string name \"x y\"\n0.5 click A1\n"
+    // The pad is clicked by its path: the finger is found again by that name and released.
+    ASSERT_EQ (perform ("0 set float Volume_A1 0.5\n0 set string name \"x y\"\n0.5 click Pads/A1\n"
                         "1.0 dump-settings " + s + "\n1.0 dump-tree " + t + "\n1.0 quit\n", dir), 0);
     auto settings = nlohmann::json::parse (readFile (s));
     EXPECT_FLOAT_EQ (settings["Volume_A1"].get<float>(), 0.5f);

@@ -199,10 +199,11 @@ TEST (MainScreen, APerformanceOfPadsPresetsStutterOneShotsAndKnobs)
     EXPECT_EQ (texture (dTree, "A2"), "pad A on");             // pads keep their states
     EXPECT_EQ (dumps.settings ("d")["preset"], 1);
 
-    // The knob of A1 (its panel is hidden, so the drag goes to the knob directly) moved A1's
-    // volume by 160 units of drag, a fifth of the range, from the kept 0.5.
+    // The knob of A1 (its panel is hidden, so the host delivers the drag to the knob itself, in
+    // UI units with y up as the router would): 40 pixels down on a 1280 x 720 screen are 60 UI
+    // units down, which lowers A1's volume by 0.3 from the kept 0.5.
     const float volume = dumps.settings ("e")["Volume_A1"].get<float>();
-    EXPECT_NEAR (std::abs (volume - 0.5f), 0.2f, 1e-5);
+    EXPECT_NEAR (volume, 0.2f, 1e-5);
 
     // The rendered file holds the performance's sound.
     std::ifstream wav (dir / "out.wav", std::ios::binary);

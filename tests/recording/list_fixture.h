@@ -151,15 +151,6 @@ struct ListWorld
     }
 };
 
-// The last log lines, for failure messages.
-inline std::string recentLog()
-{
-    std::string out;
-    for (const auto& e : engine::log().recent (12))
-        out += "\n  " + e.text;
-    return out;
-}
-
 inline bool loggedText (const std::string& text)
 {
     for (const auto& e : engine::log().recent (400))

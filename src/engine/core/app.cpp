@@ -1,6 +1,7 @@
 #include "engine/core/app.h"
 
 #include <cstdlib>
+#include <malloc.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -51,6 +52,13 @@ std::filesystem::path defaultDataDir()
     if (const char* h = std::getenv ("HOME"); h != nullptr && *h != '\0')
         return std::filesystem::path (h) / ".local" / "share" / "traxelo";
     return std::filesystem::temp_directory_path() / "traxelo";
+}
+
+void returnLargeBuffersToTheSystem()
+{
+#ifdef M_MMAP_THRESHOLD
+    mallopt (M_MMAP_THRESHOLD, 128 * 1024);
+#endif
 }
 
 std::vector<std::filesystem::path> defaultStorageRoots()

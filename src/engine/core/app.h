@@ -37,6 +37,12 @@ std::string languageFromLocale();
 int readSystemMemoryMB();
 // The default private data folder: $XDG_DATA_HOME/traxelo or ~/.local/share/traxelo.
 std::filesystem::path defaultDataDir();
+// Makes large buffers (decoded clips, images) go back to the system as soon as they are freed.
+// glibc raises its mmap threshold each time a mapped block is freed, after which clip-sized
+// buffers come from the heap and stay in the process when a preset is dropped: cycling the
+// presets then grows the resident size by about 100 MB every eight steps. A fixed threshold keeps
+// them mapped. Call once, first thing in main.
+void returnLargeBuffersToTheSystem();
 // The default storage roots: the three phone roots, then the desktop home folder.
 std::vector<std::filesystem::path> defaultStorageRoots();
 } // namespace engine

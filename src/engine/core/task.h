@@ -13,6 +13,7 @@
 #include <coroutine>
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace engine
@@ -69,31 +70,61 @@ private:
 
 namespace detail
 {
+// The awaiter is a temporary of the co_await expression, which g++ 12 may destroy twice (see
+// `until`): it is trivially destructible and the condition lives on the heap until the promise
+// takes it.
 struct WaitAwaiter
 {
     Task::Wait kind;
     double delay = 0.0;
-    std::function<bool()> condition;
+    std::function<bool()>* condition = nullptr;     // owned until await_suspend or await_ready
 
-    bool await_ready() const noexcept { return kind == Task::Wait::until && condition && condition(); }
+    bool await_ready() noexcept
+    {
+        if (kind != Task::Wait::until || condition == nullptr || ! (*condition)())
+            return false;
+        delete condition;
+        condition = nullptr;
+        return true;
+    }
     void await_suspend (Task::Handle h) noexcept
     {
         auto& p = h.promise();
         p.wait = kind;
         p.delay = delay;
         p.deadlineSet = false;
-        p.condition = std::move (condition);
+        if (condition != nullptr)
+        {
+            p.condition = std::move (*condition);
+            delete condition;
+            condition = nullptr;
+        }
+        else
+            p.condition = nullptr;
     }
     void await_resume() const noexcept {}
 };
 } // namespace detail
 
 // Resume on the next frame.
-inline detail::WaitAwaiter nextFrame() { return { Task::Wait::frame, 0.0, {} }; }
+inline detail::WaitAwaiter nextFrame() { return { Task::Wait::frame, 0.0, nullptr }; }
 // Resume once this many seconds of scaled time have passed (never while time scale is 0).
-inline detail::WaitAwaiter seconds (double s) { return { Task::Wait::seconds, s, {} }; }
+inline detail::WaitAwaiter seconds (double s) { return { Task::Wait::seconds, s, nullptr }; }
 // Resume once this many seconds of unscaled time have passed.
-inline detail::WaitAwaiter realSeconds (double s) { return { Task::Wait::realSeconds, s, {} }; }
+inline detail::WaitAwaiter realSeconds (double s) { return { Task::Wait::realSeconds, s, nullptr }; }
 // Resume on the first frame on which the condition holds (checked once per frame).
-inline detail::WaitAwaiter until (std::function<bool()> condition) { return { Task::Wait::until, 0.0, std::move (condition) }; }
+// Resume on the first frame on which the condition holds (checked once per frame).
+//
+// A condition written in place must not own anything (capture pointers, references or plain
+// values): g++ 12 keeps a stale second copy of a co_await expression's temporaries and destroys
+// both, so a lambda capturing a shared_ptr in `co_await until ([sp] { … })` releases it twice.
+// Name such a condition first (`auto ready = [sp] { … }; co_await until (ready);`).
+template <class Condition>
+detail::WaitAwaiter until (Condition&& condition)
+{
+    static_assert (std::is_lvalue_reference_v<Condition>
+                       || std::is_trivially_destructible_v<std::remove_cvref_t<Condition>>,
+                   "a condition that owns something must be a named variable, not a temporary");
+    return { Task::Wait::until, 0.0, new std::function<bool()> (std::forward<Condition> (condition)) };
+}
 } // namespace engine

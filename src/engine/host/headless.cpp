@@ -234,10 +234,10 @@ void toComponents (SceneObject& o, Fn fn)
 }
 } // namespace
 
-void HeadlessHost::fingerDown (SceneObject& o, std::optional<Vec2> at)
+void HeadlessHost::fingerDown (const std::string& name, SceneObject& o, std::optional<Vec2> at)
 {
-    if (fingers.count (o.name()) != 0)
-        fingerUp (o.name(), false);
+    if (fingers.count (name) != 0)
+        fingerUp (name, false);
     int id = 0;
     for (bool used = true; used && id < 10; )
     {
@@ -253,30 +253,31 @@ void HeadlessHost::fingerDown (SceneObject& o, std::optional<Vec2> at)
     if (! pos && ui.touchPoint)
         pos = ui.touchPoint (eng, o);
     const bool routed = pos && ui.fingerDown;
-    fingers[o.name()] = { id, &o, pos.value_or (Vec2 {}), routed };
+    fingers[name] = { id, &o, pos.value_or (Vec2 {}), routed };
     if (routed)
         ui.fingerDown (eng, id, *pos);
     else
         toComponents (o, [] (Component& c) { c.onPress (true); });
 }
 
-void HeadlessHost::fingerUp (const std::string& name, bool allowClick)
+bool HeadlessHost::fingerUp (const std::string& name, bool allowClick)
 {
     auto it = fingers.find (name);
     if (it == fingers.end())
-        return;
+        return false;
     Finger f = it->second;
     fingers.erase (it);
     if (f.routed)
     {
         uiHooks().fingerUp (eng, f.id, f.pos);
-        return;
+        return true;
     }
     if (f.object->isDestroyed())
-        return;
+        return false;
     toComponents (*f.object, [] (Component& c) { c.onPress (false); });
     if (allowClick)
         toComponents (*f.object, [] (Component& c) { c.onClick(); });
+    return false;
 }
 
 void HeadlessHost::fingerMove (const std::string& name, Vec2 delta)
@@ -289,7 +290,12 @@ void HeadlessHost::fingerMove (const std::string& name, Vec2 delta)
     if (f.routed)
         uiHooks().fingerMove (eng, f.id, f.pos);
     else if (! f.object->isDestroyed())
-        toComponents (*f.object, [delta] (Component& c) { c.onDrag (delta); });
+    {
+        // Screen pixels with y down become UI units with y up, as the router delivers them.
+        const float scale = uiHooks().pixelScale ? uiHooks().pixelScale (eng) : 1.0f;
+        const Vec2 ui { delta.x / (scale > 0.0f ? scale : 1.0f), -delta.y / (scale > 0.0f ? scale : 1.0f) };
+        toComponents (*f.object, [ui] (Component& c) { c.onDrag (ui); });
+    }
 }
 
 void HeadlessHost::runFrameStart()
@@ -499,7 +505,7 @@ std::map<std::string, CommandEntry>& commands()
                          bool ok = true;
                          auto at = pointArgs (l, 2, error, ok);
                          if (! ok) return false;
-                         if (auto* o = h.object (l.words[1], l.lineNumber)) h.fingerDown (*o, at);
+                         if (auto* o = h.object (l.words[1], l.lineNumber)) h.fingerDown (l.words[1], *o, at);
                          return true; }, 1, 3 };
         t["up"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string&) {
                        h.fingerUp (l.words[1]);
@@ -507,22 +513,22 @@ std::map<std::string, CommandEntry>& commands()
         t["click"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string&) {
                           if (auto* o = h.object (l.words[1], l.lineNumber))
                           {
-                              h.fingerDown (*o, std::nullopt);
+                              h.fingerDown (l.words[1], *o, std::nullopt);
                               h.later (1, [&h, n = l.words[1]] { h.fingerUp (n); });
                           }
                           return true; }, 1, 1 };
         t["doubleclick"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string&) {
                                 if (auto* o = h.object (l.words[1], l.lineNumber))
                                 {
-                                    h.fingerDown (*o, std::nullopt);
+                                    h.fingerDown (l.words[1], *o, std::nullopt);
                                     const std::string n = l.words[1];
                                     h.later (1, [&h, n] { h.fingerUp (n); });
-                                    h.later (2, [&h, n] { if (auto* p = h.engine().find (n)) h.fingerDown (*p, std::nullopt); });
+                                    h.later (2, [&h, n] { if (auto* p = h.engine().find (n)) h.fingerDown (n, *p, std::nullopt); });
                                     h.later (3, [&h, n] {
-                                        const bool routed = static_cast<bool> (uiHooks().fingerUp) && static_cast<bool> (uiHooks().touchPoint);
                                         auto* p = h.engine().find (n);
-                                        h.fingerUp (n);
-                                        // Without the touch router, the host reports the double click itself.
+                                        const bool routed = h.fingerUp (n);
+                                        // The router reports a routed double click; for a finger the
+                                        // host delivered itself, the host reports it.
                                         if (p != nullptr && ! routed)
                                             for (auto& c : p->components())
                                                 if (c->isEnabled()) c->onDoubleClick();

@@ -66,9 +66,14 @@ public:
     Engine& engine() noexcept { return eng; }
     const PerformOptions& options() const noexcept { return opts; }
 
-    // Fingers, for commands. A finger stays on the object named when it went down.
-    void fingerDown (SceneObject& object, std::optional<Vec2> at);
-    void fingerUp (const std::string& name, bool allowClick = true);
+    // Fingers, for commands. A finger stays on the object named when it went down. An object
+    // without a visible touch area gets its events straight from the host: press, release and
+    // click, drags in UI units with y up (as the router gives them), and double clicks.
+    // `name` is the script's name for the object ("A/B"); later commands find the finger by it.
+    void fingerDown (const std::string& name, SceneObject& object, std::optional<Vec2> at);
+    // Returns whether the finger went through the touch router (false when it was delivered
+    // straight to the object, or when no finger was down on it).
+    bool fingerUp (const std::string& name, bool allowClick = true);
     void fingerMove (const std::string& name, Vec2 delta);
     // Runs `fn` at the start of the frame `framesFromNow` frames later (1 = the next frame).
     void later (int framesFromNow, std::function<void()> fn);

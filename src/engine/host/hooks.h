@@ -26,6 +26,9 @@ struct UiHooks
     std::function<void (Engine&, int finger, Vec2 pos)> fingerDown;
     std::function<void (Engine&, int finger, Vec2 pos)> fingerMove;
     std::function<void (Engine&, int finger, Vec2 pos)> fingerUp;
+    // Pixels per UI unit, so that a drag the host delivers itself (to an object without a
+    // visible touch area) has the same units and direction (y up) as a routed one.
+    std::function<float (Engine&)> pixelScale;
     // Renders the current screen into a PNG file of the given size. False on failure.
     std::function<bool (Engine&, const std::filesystem::path&, int width, int height)> screenshot;
     // Widget fields for dump-tree: fills a JSON object text (without braces) for the object's

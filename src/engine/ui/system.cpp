@@ -177,5 +177,6 @@ void install()
     h.fingerUp = [] (Engine& e, int f, Vec2 p) { fingerUp (e, f, p); };
     h.screenshot = [] (Engine& e, const std::filesystem::path& file, int w, int hgt) { return screenshot (e, file, w, hgt); };
     h.describeWidget = [] (SceneObject& o) { return describeWidget (o); };
+    h.pixelScale = [] (Engine& e) { return pixelScale (e); };
 }
 } // namespace engine::ui
