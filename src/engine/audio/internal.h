@@ -119,4 +119,7 @@ private:
 };
 
 Core& core();
+// False once the process-wide audio system is destroyed (objects that outlive it at exit then
+// let go without it).
+bool systemAlive() noexcept;
 } // namespace engine::audio::detail

@@ -13,7 +13,13 @@ namespace engine::audio
 {
 namespace detail
 {
+namespace
+{
+std::atomic<bool> alive { false };
+}
+
 Core& core() { return AudioSystem::instance().core(); }
+bool systemAlive() noexcept { return alive.load(); }
 
 Core::Core()
 {
@@ -150,8 +156,12 @@ AudioSystem& AudioSystem::instance()
     return system;
 }
 
-AudioSystem::AudioSystem() : corePtr (std::make_unique<detail::Core>()) {}
-AudioSystem::~AudioSystem() { shutdown(); }
+AudioSystem::AudioSystem() : corePtr (std::make_unique<detail::Core>()) { detail::alive = true; }
+AudioSystem::~AudioSystem()
+{
+    shutdown();
+    detail::alive = false;
+}
 
 bool AudioSystem::startOffline (int rate, int block)
 {

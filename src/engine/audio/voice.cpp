@@ -25,7 +25,7 @@ Voice::Voice()
 
 Voice::~Voice()
 {
-    if (slotIndex < 0)
+    if (slotIndex < 0 || ! detail::systemAlive())
         return;
     auto& c = detail::core();
     rt::Command cmd;
