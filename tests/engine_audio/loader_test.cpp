@@ -159,6 +159,28 @@ TEST (Loader, ReportsProgressAndFinishesAtOne)
     EXPECT_NE (missing->error().find ("not found"), std::string::npos);
 }
 
+TEST (Loader, OfflineALoadIsDoneWhenItReturns)
+{
+    // The headless host's virtual clock waits for nobody: offline, a load takes no virtual time,
+    // so a performance that plays a loaded file is the same on a loaded machine.
+    const auto path = scratchDir() / "offline.wav";
+    ASSERT_TRUE (writeSound (path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, testTone (44100, 2, 1.0)));
+    auto& sys = AudioSystem::instance();
+    ASSERT_TRUE (sys.startOffline (44100, 256));
+    for (auto mode : { LoadMode::whole, LoadMode::streamed })
+    {
+        auto job = loadClip (path.string(), mode);
+        EXPECT_TRUE (job->done());
+        EXPECT_EQ (job->progress(), 1.0f);
+        ASSERT_NE (job->clip(), nullptr);
+        EXPECT_EQ (job->clip()->frames(), 44100);
+    }
+    sys.shutdown();
+    auto threaded = loadClip (path.string());
+    threaded->wait();
+    EXPECT_NE (threaded->clip(), nullptr);
+}
+
 TEST (Loader, HeaderFieldsThatLieAreCheckedOrClamped)
 {
     // Built on a clean 16-bit file: the data size field at 40, the RIFF size at 4.

@@ -105,8 +105,16 @@ namespace detail
 class LoadTask final
 {
 public:
-    LoadTask (std::string address, LoadMode mode)
+    // `inline` loads on the calling thread before returning (the job is then done at once).
+    LoadTask (std::string address, LoadMode mode, bool inlineLoad)
     {
+        if (inlineLoad)
+        {
+            result = load (address, mode, [this] (float p) { progressValue.store (p); }, &cancel);
+            progressValue.store (1.0f);
+            finished.store (true, std::memory_order_release);
+            return;
+        }
         thread = std::thread ([this, address = std::move (address), mode] {
             auto r = load (address, mode, [this] (float p) { progressValue.store (p); }, &cancel);
             {
@@ -160,6 +168,10 @@ ClipPtr LoadJob::clip() const
 
 std::shared_ptr<LoadJob> loadClip (std::string pathOrUrl, LoadMode mode)
 {
-    return std::make_shared<LoadJob> (std::make_shared<detail::LoadTask> (std::move (pathOrUrl), mode));
+    // Offline, the headless host's virtual clock waits for nobody: a load on a worker thread would
+    // finish after a number of virtual frames that depends on the machine's load, and the same
+    // script would give different results. So offline a load takes no virtual time: it runs here.
+    const bool inlineLoad = AudioSystem::instance().isOffline();
+    return std::make_shared<LoadJob> (std::make_shared<detail::LoadTask> (std::move (pathOrUrl), mode, inlineLoad));
 }
 } // namespace engine::audio
