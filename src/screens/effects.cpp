@@ -27,18 +27,6 @@ constexpr const char* theme = "textures/orange/";
 // A lit switch is filled with the theme colour, so its caption turns dark.
 const engine::Colour switchOn { 0.08f, 0.09f, 0.11f, 1.0f };
 
-SceneObject* find (engine::Screen& screen, const std::string& name)
-{
-    for (auto* root : screen.roots())
-    {
-        if (root->name() == name)
-            return root;
-        if (auto* o = root->findDeep (name))
-            return o;
-    }
-    return nullptr;
-}
-
 // A two-state texture switch on the button, showing `state` from the start.
 shell::Texturer& twoState (SceneObject& button, const std::string& texName, bool state = false)
 {
@@ -54,8 +42,8 @@ shell::Texturer& twoState (SceneObject& button, const std::string& texName, bool
 
 void attachTilt (engine::Screen& screen, SceneObject* camera)
 {
-    auto* panel = find (screen, "GyroPanel");
-    if (auto* spin = find (screen, "SpinButton"))
+    auto* panel = screen.find ("GyroPanel");
+    if (auto* spin = screen.find ("SpinButton"))
     {
         twoState (*spin, "spin");
         auto& s = spin->addComponent<fx::NewSynch_Scr>();
@@ -66,15 +54,15 @@ void attachTilt (engine::Screen& screen, SceneObject* camera)
         return;
     auto& g = panel->addComponent<fx::GyroscopeMainScript>();
     g.GyroPanel = panel;
-    g.check = find (screen, "GyroIndicatorLight");
+    g.check = screen.find ("GyroIndicatorLight");
     // The indicator lights while the tilt control is on.
-    if (auto* indicator = find (screen, "GyroIndicator"))
+    if (auto* indicator = screen.find ("GyroIndicator"))
         indicator->setActive (false);
     auto* script = &g;
-    if (auto* check = find (screen, "GyroCheck"))
+    if (auto* check = screen.find ("GyroCheck"))
         ui::addButton (*check).clickActions.add ([script] { script->checker(); });
     // A tap anywhere else on the panel closes it.
-    if (auto* frame = find (screen, "GyroFrame"))
+    if (auto* frame = screen.find ("GyroFrame"))
     {
         auto& b = ui::addButton (*frame);
         b.useStateColours = false;
@@ -84,17 +72,17 @@ void attachTilt (engine::Screen& screen, SceneObject* camera)
 
 void attachEffectsPanel (engine::Screen& screen, SceneObject* camera)
 {
-    auto* pad = find (screen, "FXPad");
-    auto* filter = find (screen, "FXFilter");
-    auto* flanger = find (screen, "FXFlanger");
-    auto* echo = find (screen, "FXEcho");
+    auto* pad = screen.find ("FXPad");
+    auto* filter = screen.find ("FXFilter");
+    auto* flanger = screen.find ("FXFlanger");
+    auto* echo = screen.find ("FXEcho");
     if (pad != nullptr)
     {
         auto& xy = pad->addComponent<fx::FXSquer_Scr>();
-        xy.circle = find (screen, "FXHandle");
-        xy.FX_panel = find (screen, "FXContent");
+        xy.circle = screen.find ("FXHandle");
+        xy.FX_panel = screen.find ("FXContent");
         xy.FXBiquad = filter;
-        xy.roots = find (screen, names::uiRoot);
+        xy.roots = screen.find (names::uiRoot);
         xy.mainCamers = camera;
     }
     auto common = [&] (SceneObject& button, fx::FXSwitcher& s, int seting) {
@@ -127,16 +115,16 @@ void attachEffectsPanel (engine::Screen& screen, SceneObject* camera)
         common (*echo, s, 0);
     }
 
-    if (auto* toggle = find (screen, pads::name::fxToggle))
+    if (auto* toggle = screen.find (pads::name::fxToggle))
     {
         twoState (*toggle, "fx toggle");
         auto& b = toggle->addComponent<pads::FXButton>();
-        b.fxbg = find (screen, "FXPanel");
-        b.fxall = find (screen, "FXContent");
-        b.mainall = find (screen, "CentrePanel");
-        b.trigger = find (screen, "FXTrigger");
+        b.fxbg = screen.find ("FXPanel");
+        b.fxall = screen.find ("FXContent");
+        b.mainall = screen.find ("CentrePanel");
+        b.trigger = screen.find ("FXTrigger");
     }
-    if (auto* reset = find (screen, "ResetButton"))
+    if (auto* reset = screen.find ("ResetButton"))
         reset->addComponent<pads::LoopScreen>().fxbtns = { echo, flanger, filter };
 }
 
@@ -146,12 +134,12 @@ void attachTools (engine::Screen& screen)
     const Tool tools[] = { { "PianoButton", "tool piano", 0 }, { "FXButton", "tool shots", 0 },
                            { "VolumeButton", "tool volume", 0 }, { "PitchButton", "tool pitch", 1 },
                            { "PanButton", "tool pan", 2 } };
-    auto* centre = find (screen, "CentrePanel");
-    auto* shots = find (screen, "OneShotsPanel");
-    auto* piano = find (screen, "PianoPanel");
+    auto* centre = screen.find ("CentrePanel");
+    auto* shots = screen.find ("OneShotsPanel");
+    auto* piano = screen.find ("PianoPanel");
     for (const auto& t : tools)
     {
-        auto* button = find (screen, t.name);
+        auto* button = screen.find (t.name);
         if (button == nullptr)
             continue;
         // The screen opens with the one-shot pads shown: their tool starts open.
@@ -173,13 +161,13 @@ void attachEffects (engine::Screen& screen)
     fx::FXSwitcher::resetSharedFlags();
     pads::FXButton::stateFX = false;
 
-    auto* camera = find (screen, names::camera);
+    auto* camera = screen.find (names::camera);
     if (camera != nullptr)
     {
         camera->addComponent<fx::Mixer>();
         camera->addComponent<fx::TiltKeys>();
     }
-    if (auto* lowPass = find (screen, "LowPassButton"))
+    if (auto* lowPass = screen.find ("LowPassButton"))
     {
         twoState (*lowPass, "lowpass");
         lowPass->addComponent<fx::SEFX_SCR>().mainCamers = camera;

@@ -28,19 +28,6 @@ namespace ui = engine::ui;
 constexpr const char* rowLetters = "ABCDEF";
 constexpr const char* theme = "textures/orange/";     // the theme switcher starts orange
 
-// The first object of the screen with this name, in tree order, active or not.
-engine::SceneObject* find (engine::Screen& screen, const std::string& name)
-{
-    for (auto* root : screen.roots())
-    {
-        if (root->name() == name)
-            return root;
-        if (auto* o = root->findDeep (name))
-            return o;
-    }
-    return nullptr;
-}
-
 std::shared_ptr<ui::Texture> texture (engine::Engine& eng, const std::string& name)
 {
     return ui::loadTexture (eng, theme + name);
@@ -69,7 +56,7 @@ void attachRows (engine::Screen& screen, engine::SceneObject* bankObject, std::v
     for (int r = 0; r < 6; ++r)
     {
         const std::string letter (1, rowLetters[r]);
-        auto* row = find (screen, letter);
+        auto* row = screen.find (letter);
         if (row == nullptr)
             continue;
         rows.push_back (row);
@@ -98,7 +85,7 @@ void attachOneShots (engine::Screen& screen, std::vector<engine::SceneObject*>& 
     const auto off = texture (eng, "oneshot off");
     for (int k = 1; k <= 12; ++k)
     {
-        auto* shot = find (screen, "S" + std::to_string (k));
+        auto* shot = screen.find ("S" + std::to_string (k));
         if (shot == nullptr)
             continue;
         shots.push_back (shot);
@@ -118,11 +105,11 @@ void attachKnobs (engine::Screen& screen)
         for (int l = 1; l <= 4; ++l)
         {
             const std::string padName = std::string (1, rowLetters[r]) + std::to_string (l);
-            auto* knob = find (screen, "K_" + padName);
+            auto* knob = screen.find ("K_" + padName);
             if (knob == nullptr)
                 continue;
             auto& k = knob->addComponent<pads::FillAmounter>();
-            k.loops = find (screen, padName);
+            k.loops = screen.find (padName);
             k.knobtype = 0;
             k.default_value = 1.0f;
             // The lit track that the fill drawing fills is the knob's sprite the theme tints.
@@ -144,16 +131,16 @@ void attachInstrument (engine::Screen& screen)
     if (auto& l10n = ui::localization (eng); ! l10n.isSet())
         l10n.select ("EN");
 
-    if (auto* root = find (screen, pads::name::uiRoot))
+    if (auto* root = screen.find (pads::name::uiRoot))
         root->addComponent<pads::LoadingScript>();
 
-    auto* bankObject = find (screen, pads::name::presetButton);
+    auto* bankObject = screen.find (pads::name::presetButton);
     std::vector<engine::SceneObject*> rows, shots;
     attachRows (screen, bankObject, rows);
     attachOneShots (screen, shots);
     attachKnobs (screen);
 
-    if (auto* sync = find (screen, "SyncButton"))
+    if (auto* sync = screen.find ("SyncButton"))
     {
         if (sync->getComponent<ui::TextureWidget>() == nullptr)
             sync->addComponent<ui::TextureWidget>();

@@ -28,18 +28,6 @@ namespace ui = engine::ui;
 constexpr const char* theme = "orange";         // the theme switcher starts orange
 constexpr const char* cameraName = "Main Camera";
 
-engine::SceneObject* find (engine::Screen& screen, const std::string& name)
-{
-    for (auto* root : screen.roots())
-    {
-        if (root->name() == name)
-            return root;
-        if (auto* o = root->findDeep (name))
-            return o;
-    }
-    return nullptr;
-}
-
 std::shared_ptr<ui::Texture> texture (engine::Engine& eng, const std::string& name)
 {
     return ui::loadTexture (eng, std::string ("textures/") + theme + "/" + name);
@@ -120,15 +108,15 @@ std::vector<engine::audio::ClipPtr> demoClips (engine::Engine& eng)
 void attachRecording (engine::Screen& screen)
 {
     auto& eng = *engine::Engine::current();
-    auto* camera = find (screen, cameraName);
+    auto* camera = screen.find (cameraName);
     if (camera == nullptr)
         camera = &screen.createObject (cameraName);
 
-    auto* spisok = find (screen, recording::name::spisokPanel);
-    auto* gridRecs = find (screen, recording::name::gridRecs);
-    auto* gridDemos = find (screen, recording::name::gridDemos);
-    auto* recordsTab = find (screen, recording::name::recordsTab);
-    auto* demosTab = find (screen, recording::name::demosTab);
+    auto* spisok = screen.find (recording::name::spisokPanel);
+    auto* gridRecs = screen.find (recording::name::gridRecs);
+    auto* gridDemos = screen.find (recording::name::gridDemos);
+    auto* recordsTab = screen.find (recording::name::recordsTab);
+    auto* demosTab = screen.find (recording::name::demosTab);
 
     auto art = recording::loadRowArt (eng, theme);
     art.scrollView = spisok;
@@ -150,7 +138,7 @@ void attachRecording (engine::Screen& screen)
         gridDemos->localPosition = { 0.0f, 0.0f, 0.0f };
         auto& demos = gridDemos->addComponent<tracks::OwnSpisokCreate>();
         demos.Prefab_element = rowTemplate;
-        demos.RecordingPanel = find (screen, "RecPanel");
+        demos.RecordingPanel = screen.find ("RecPanel");
         demos.anchorer = spisok;
         demos.current_slide = art.sliderTrack;
         demos.aclip = demoClips (eng);
@@ -171,7 +159,7 @@ void attachRecording (engine::Screen& screen)
                 list.C_skin = { l->colour.r, l->colour.g, l->colour.b, 1.0f };
     }
 
-    if (auto* hint = find (screen, "RecEmpty"))
+    if (auto* hint = screen.find ("RecEmpty"))
     {
         auto& h = hint->addComponent<EmptyListHint>();
         h.grid = gridRecs;
@@ -180,10 +168,10 @@ void attachRecording (engine::Screen& screen)
 
     camera->addComponent<recording::AudioListenerRecorder>();
     auto& control = camera->addComponent<recording::AllAudioRecorder>();
-    control.SpriteCollider = find (screen, "RecPanel");
-    control.RecBtn = find (screen, "RecButton_Rec");
+    control.SpriteCollider = screen.find ("RecPanel");
+    control.RecBtn = screen.find ("RecButton_Rec");
     control.RecordsBtn = recordsTab;
-    control.Obj_Display_label = find (screen, "ClockLabel");
+    control.Obj_Display_label = screen.find ("ClockLabel");
     control.Obj_spisok = spisok;
     control.maxMinutes = 10;
 
@@ -192,12 +180,12 @@ void attachRecording (engine::Screen& screen)
         switchOn (eng, *control.RecBtn, "record");
         onClick (*control.RecBtn, [&control] { control.GoRec(); });
     }
-    if (auto* open = find (screen, "RecButton_Open"))
+    if (auto* open = screen.find ("RecButton_Open"))
     {
         switchOn (eng, *open, "recordings");
         onClick (*open, [&control] { control.OpenRec(); });
     }
-    if (auto* close = find (screen, "RecClose"))
+    if (auto* close = screen.find ("RecClose"))
         onClick (*close, [&control] { control.CloseRecPanel(); });
 }
 } // namespace screens

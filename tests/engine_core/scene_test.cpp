@@ -76,6 +76,9 @@ TEST (Scene, FindByNameAndPath)
     f.panel->setActive (false);
     EXPECT_EQ (f.e.find ("B2"), nullptr);
     EXPECT_EQ (f.e.findIncludingInactive ("B2"), f.b->child (1));
+    EXPECT_EQ (f.e.screen().find ("B2"), f.b->child (1));     // a builder's lookup sees inactive ones
+    EXPECT_EQ (f.e.screen().find ("UI Root"), f.root);
+    EXPECT_EQ (f.e.screen().find ("Z9"), nullptr);
     EXPECT_EQ (f.b->siblingIndex(), 0u);
     EXPECT_EQ (f.c->siblingIndex(), 2u);
 }

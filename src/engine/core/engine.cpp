@@ -31,6 +31,18 @@ std::vector<SceneObject*> Screen::roots() const
     return out;
 }
 
+SceneObject* Screen::find (std::string_view name) const
+{
+    for (auto& r : rootObjects)
+    {
+        if (r->name() == name)
+            return r.get();
+        if (auto* o = r->findDeep (name))
+            return o;
+    }
+    return nullptr;
+}
+
 Engine::Engine (EngineConfig cfg) : config (std::move (cfg)), fixedStep (config.fixedStep)
 {
     currentEngine = this;

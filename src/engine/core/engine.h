@@ -35,6 +35,9 @@ public:
     int buildIndex() const noexcept { return index; }
     SceneObject& createObject (std::string name, std::string tag = {});
     std::vector<SceneObject*> roots() const;
+    // The first object of this screen with the name, in tree order, active or not (the screen
+    // builders link objects while everything is still being set up).
+    SceneObject* find (std::string_view name) const;
 
 private:
     friend class Engine;
