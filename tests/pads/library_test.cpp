@@ -131,8 +131,12 @@ TEST (PresetLibrary, CyclingThePresetsHoldsAtMostTwo)
         ASSERT_NE (bank.loopsOf (p)[0], nullptr);
         EXPECT_EQ (bank.loopsOf (p)[0]->frames(), 300 + p);     // its own clips, also when preloaded
         for (int other = 0; other < 8; ++other)
+        {
             if (other != p)
+            {
                 EXPECT_EQ (bank.loopsOf (other)[0], nullptr) << other;
+            }
+        }
     }
     // A jump to a preset that was not preloaded loads it at once.
     lib.fill (bank, 5);

@@ -78,7 +78,6 @@ __attribute__ ((target ("avx2,fma"))) void interpolateStereoAvx2 (const float* s
     constexpr double one = 4294967296.0;
     auto fx = (std::uint64_t) (pos * one);
     const auto stepFx = (std::uint64_t) (step * one + 0.5);
-    constexpr float fracScale = 1.0f / 4294967296.0f;
     const __m256 c3 = _mm256_setr_ps (-0.5f, -0.5f, 1.5f, 1.5f, -1.5f, -1.5f, 0.5f, 0.5f);
     const __m256 c2 = _mm256_setr_ps (1.0f, 1.0f, -2.5f, -2.5f, 2.0f, 2.0f, -0.5f, -0.5f);
     const __m256 c1 = _mm256_setr_ps (-0.5f, -0.5f, 0.0f, 0.0f, 0.5f, 0.5f, 0.0f, 0.0f);
