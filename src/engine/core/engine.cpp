@@ -319,9 +319,9 @@ void Engine::tick (double realDelta)
     }
 }
 
-void Engine::runFixedStep()
+// Every live component that has not started starts before any of them gets its next call.
+void Engine::startPending()
 {
-    ++fixedSteps;
     forLive ([] (Component& c) {
         if (! c.started)
         {
@@ -329,6 +329,12 @@ void Engine::runFixedStep()
             c.start();
         }
     });
+}
+
+void Engine::runFixedStep()
+{
+    ++fixedSteps;
+    startPending();
     forLive ([] (Component& c) {
         if (c.started)
             c.fixedUpdate();
@@ -337,13 +343,7 @@ void Engine::runFixedStep()
 
 void Engine::runUpdates()
 {
-    forLive ([] (Component& c) {
-        if (! c.started)
-        {
-            c.started = true;
-            c.start();
-        }
-    });
+    startPending();
     forLive ([] (Component& c) {
         if (c.started)
             c.update();

@@ -157,6 +157,7 @@ private:
     struct DelayedCall { CallId id; double due; bool scaled; SceneObject* owner; std::function<void()> fn; };
     struct RunningTask { Task::Handle handle; SceneObject* owner; std::uint64_t sinceFrame; };
 
+    void startPending();
     void runFixedStep();
     void runUpdates();
     void runDelayedCalls();
