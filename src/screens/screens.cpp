@@ -3,6 +3,7 @@
 
 #include "screens/effects.h"
 #include "screens/instrument.h"
+#include "screens/mic.h"
 #include "screens/recording.h"
 
 #include "engine/core/engine.h"
@@ -37,6 +38,7 @@ void registerScreens (engine::Engine& engine)
         attachInstrument (s);
         attachEffects (s);
         attachRecording (s);
+        attachMic (s);
     });
 }
 } // namespace screens

@@ -15,5 +15,6 @@ void installHostHooks()
     h.writeOutputTo = [&sys] (const std::filesystem::path& p) { return sys.writeOutputTo (p.string()); };
     h.closeOutput = [&sys] { sys.closeOutput(); };
     h.setMicrophoneFile = [&sys] (const std::filesystem::path& p) { return sys.setMicrophoneFile (p.string()); };
+    h.setMicrophoneNone = [&sys] { sys.setMicrophoneNone(); };
 }
 } // namespace engine::audio

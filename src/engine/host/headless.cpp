@@ -390,8 +390,12 @@ int HeadlessHost::run (const std::vector<ScriptLine>& script)
             audio.startRealtime (opts.rate, opts.block);
         else
             audio.startOffline (opts.rate, opts.block);
+        // Without --mic-input a performance has no microphone (never the machine's own input), so
+        // a script gives the same result on every machine.
         if (! opts.micInput.empty() && audio.setMicrophoneFile)
             audio.setMicrophoneFile (opts.micInput);
+        else if (audio.setMicrophoneNone)
+            audio.setMicrophoneNone();
         if (! opts.renderTo.empty() && audio.writeOutputTo && ! audio.writeOutputTo (opts.renderTo))
             log().error ("cannot write the output to " + opts.renderTo.string());
     }
@@ -620,6 +624,16 @@ std::map<std::string, CommandEntry>& commands()
                                else if (! ui.screenshot (h.engine(), l.words[1], w, ht))
                                    log().error ("screenshot: cannot write " + l.words[1]);
                                return true; }, 1, 3, true };
+        t["app"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string& error) {
+                        // The app goes to the background (a phone's home key, a minimised window)
+                        // and comes back.
+                        if (l.words[1] != "pause" && l.words[1] != "resume")
+                        {
+                            error = "app takes pause|resume";
+                            return false;
+                        }
+                        h.engine().setApplicationPaused (l.words[1] == "pause");
+                        return true; }, 1, 1 };
         t["quit"] = { [] (HeadlessHost& h, const ScriptLine&, std::string&) {
                          h.engine().quit();
                          return true; }, 0, 0 };

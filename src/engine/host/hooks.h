@@ -49,6 +49,7 @@ struct AudioHooks
     std::function<bool (const std::filesystem::path&)> writeOutputTo;   // 16-bit stereo WAV
     std::function<void()> closeOutput;
     std::function<bool (const std::filesystem::path&)> setMicrophoneFile;
+    std::function<void()> setMicrophoneNone;                    // no microphone at all
 };
 
 // The process-wide hooks (set once by the modules' initialisation).
