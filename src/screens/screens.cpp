@@ -3,6 +3,7 @@
 
 #include "screens/effects.h"
 #include "screens/instrument.h"
+#include "screens/piano.h"
 #include "screens/recording.h"
 
 #include "engine/core/engine.h"
@@ -35,6 +36,7 @@ void registerScreens (engine::Engine& engine)
     engine.registerScreen (mainScreenName, 1, [] (engine::Screen& s) {
         buildMainScreen (s);
         attachInstrument (s);
+        attachPiano (s);
         attachEffects (s);
         attachRecording (s);
     });
