@@ -4,6 +4,7 @@
 #include "screens/effects.h"
 #include "screens/instrument.h"
 #include "screens/recording.h"
+#include "screens/tracks.h"
 
 #include "engine/core/engine.h"
 
@@ -37,6 +38,7 @@ void registerScreens (engine::Engine& engine)
         attachInstrument (s);
         attachEffects (s);
         attachRecording (s);
+        attachTracks (s);
     });
 }
 } // namespace screens
