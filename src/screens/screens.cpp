@@ -5,6 +5,7 @@
 #include "screens/instrument.h"
 #include "screens/piano.h"
 #include "screens/recording.h"
+#include "screens/tracks.h"
 
 #include "engine/core/engine.h"
 
@@ -39,6 +40,7 @@ void registerScreens (engine::Engine& engine)
         attachPiano (s);
         attachEffects (s);
         attachRecording (s);
+        attachTracks (s);
     });
 }
 } // namespace screens
