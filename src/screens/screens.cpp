@@ -3,8 +3,10 @@
 
 #include "screens/effects.h"
 #include "screens/instrument.h"
+#include "screens/piano.h"
 #include "screens/mic.h"
 #include "screens/recording.h"
+#include "screens/tracks.h"
 
 #include "engine/core/engine.h"
 
@@ -36,8 +38,10 @@ void registerScreens (engine::Engine& engine)
     engine.registerScreen (mainScreenName, 1, [] (engine::Screen& s) {
         buildMainScreen (s);
         attachInstrument (s);
+        attachPiano (s);
         attachEffects (s);
         attachRecording (s);
+        attachTracks (s);
         attachMic (s);
     });
 }

@@ -15,6 +15,7 @@
 #include "engine/ui/ui.h"
 #include "pads/voice.h"
 #include "screens/screens.h"
+#include "support/needs.h"
 
 #include <gtest/gtest.h>
 
@@ -100,8 +101,7 @@ std::vector<float> leftOf (const fs::path& file)
 
 TEST (MicScreen, MicrophonePadsAndSamplerOnTheMainScreen)
 {
-    if (! haveAssets())
-        GTEST_SKIP() << "no generated assets";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     const fs::path dir = fs::temp_directory_path() / ("traxelo-mic-screen-" + std::to_string (::getpid()));
     fs::create_directories (dir / "storage");
     writeWav (dir / "tone.wav", tone (25.0));
