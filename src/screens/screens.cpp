@@ -3,7 +3,9 @@
 
 #include "screens/effects.h"
 #include "screens/instrument.h"
+#include "screens/piano.h"
 #include "screens/recording.h"
+#include "screens/tracks.h"
 
 #include "engine/core/engine.h"
 #include "services/zor_logger_console.h"
@@ -53,8 +55,10 @@ void registerScreens (engine::Engine& engine)
     engine.registerScreen (mainScreenName, 1, [] (engine::Screen& s) {
         buildMainScreen (s);
         attachInstrument (s);
+        attachPiano (s);
         attachEffects (s);
         attachRecording (s);
+        attachTracks (s);
     });
 }
 } // namespace screens
