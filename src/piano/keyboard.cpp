@@ -570,9 +570,13 @@ void A12KeysSounderScr::update()
 
 // ---- hardware keys --------------------------------------------------------------------------
 
+void A12KeysKeyboard::start()
+{
+    area = object().find (name::upperArea);
+}
+
 void A12KeysKeyboard::update()
 {
-    auto* area = object().find (name::upperArea);
     auto* w = ui::widgetOf (object());
     const bool shown = w != nullptr && w->isVisible();
     if (! shown)

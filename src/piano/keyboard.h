@@ -163,7 +163,11 @@ public:
     int V_key2 = 0;
     bool isPressed = false;
 
+    void start() override;
     void update() override;
+
+private:
+    engine::SceneObject* area = nullptr;    // the key's upper touch area, looked up on start
 };
 
 // The same for any button, on every platform: the press and release go to its own object.
