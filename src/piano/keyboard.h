@@ -80,7 +80,7 @@ public:
 
 private:
     void build();
-    engine::SceneObject* copyKey (engine::SceneObject& keyTemplate, engine::SceneObject& anchor, const KeySpec& spec);
+    engine::SceneObject* copyKey (engine::SceneObject& keyTemplate, engine::SceneObject& anchor, const KeyEntry& entry);
     void buildVoices();
     void applySounds (const std::vector<ClipPtr>& set);
     void writeHelpLabels();
