@@ -3,6 +3,7 @@
 // two keys held, a press too short for a fixed step, the sliders on sounding notes, and every
 // key of every factory set in tune.
 #include "fixture.h"
+#include "support/needs.h"
 
 #include "content/checks.h"
 
@@ -40,8 +41,7 @@ struct Fresh : ::testing::Test
 {
     void SetUp() override
     {
-        if (! haveAssets())
-            GTEST_SKIP() << "the factory assets are not built";
+        TRAXELO_NEEDS (haveAssets(), "the generated assets");
     }
 };
 using Keyboard = Fresh;

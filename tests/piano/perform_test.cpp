@@ -3,6 +3,7 @@
 // button steps the sets and a preset load returns it to set 1, the help shows the key letters,
 // and the rendered file holds the notes.
 #include "fixture.h"
+#include "support/needs.h"
 
 #include "content/checks.h"
 #include "engine/host/headless.h"
@@ -82,8 +83,7 @@ bool perform (const std::string& script, const fs::path& dir)
 
 TEST (PianoPerformance, KeysSetsAndHelpInAScriptedPerformance)
 {
-    if (! pianotest::haveAssets())
-        GTEST_SKIP() << "the factory assets are not built";
+    TRAXELO_NEEDS (pianotest::haveAssets(), "the generated assets");
     const auto dir = fs::temp_directory_path() / ("traxelo-piano-perform-" + std::to_string (::getpid()));
     fs::remove_all (dir);
     fs::create_directories (dir);

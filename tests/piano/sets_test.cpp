@@ -3,6 +3,7 @@
 // hardware keys, and the start order (a set applied before the keys exist, a set that lacks
 // sounds, a second screen).
 #include "fixture.h"
+#include "support/needs.h"
 
 #include "piano/names.h"
 #include "pads/calls_out.h"
@@ -17,8 +18,7 @@ struct Fresh : ::testing::Test
 {
     void SetUp() override
     {
-        if (! haveAssets())
-            GTEST_SKIP() << "the factory assets are not built";
+        TRAXELO_NEEDS (haveAssets(), "the generated assets");
     }
 };
 using PianoBuild = Fresh;
