@@ -7,7 +7,8 @@ notes, in that order, and no other.
 
 Every step waits for what the screen shows (a key lit, a label changed) before the next, so a slow
 machine only makes it slower. With TRAXELO_SHOTS_DIR set, the screenshots are kept there as
-piano-window-*.png. Exits 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
+piano-window-*.png. Exits 77 (skipped) when Xvfb, xdotool or ImageMagick is missing, except in CI
+(the environment variable CI set), where a missing tool fails the check.
 
 usage: window_check.py PROGRAM
 """
@@ -121,10 +122,11 @@ def main():
         print(__doc__)
         return 2
     program = os.path.abspath(sys.argv[1])
+    in_ci = os.environ.get("CI", "") not in ("", "0", "false")
     for tool in ("Xvfb", "xdotool", "import"):
         if shutil.which(tool) is None:
-            print("skipped: no " + tool)
-            return 77
+            print(("missing in CI, so nothing was tested: " if in_ci else "skipped: no ") + tool)
+            return 1 if in_ci else 77
     shots_dir = os.environ.get("TRAXELO_SHOTS_DIR")
     tmp = tempfile.mkdtemp(prefix="traxelo-piano-window-")
     home, data = os.path.join(tmp, "home"), os.path.join(tmp, "data")
