@@ -211,11 +211,11 @@ TEST (MicScreen, MicrophonePadsAndSamplerOnTheMainScreen)
     EXPECT_NEAR ((double) n["sampled"].frames / 44100, 2.0, 0.02);
     EXPECT_TRUE (n["playing"].playing);
 
-    // What the listener heard. The host renders a frame's audio after the frame, from the time
-    // of the frame before: a press at t sounds from t - 1/60.
+    // What the listener heard: output frame n is virtual time n / rate, and what a frame does is
+    // heard from the next block on.
     const auto heard = leftOf (dir / "out.wav");
     ASSERT_GT (heard.size(), (std::size_t) 45 * rate);
-    const double lag = -1.0 / 60;
+    const double lag = 256.0 / rate;
     EXPECT_TRUE (silentOver (heard, 0.0, 5.0 + lag - 0.01));                // recording is silent
     EXPECT_NEAR (toneFrom (heard, 5.0 + lag + 0.005), 3.5, 0.03);          // the whole recording
     EXPECT_TRUE (silentOver (heard, 8.55 + lag, 9.0 + lag - 0.01));
