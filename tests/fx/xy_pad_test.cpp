@@ -2,10 +2,10 @@
 // of a drag, each effect's remembered handle position, switch exclusivity, and a touch on the pad
 // with no effect on.
 #include "fixture.h"
-#include "support/needs.h"
 
 #include "fx/names.h"
 #include "shell/texturer.h"
+#include "support/needs.h"
 
 #include <gtest/gtest.h>
 
