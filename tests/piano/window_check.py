@@ -114,8 +114,12 @@ def notes_heard(path):
         x = mono[start:start + win]
         if max(abs(v) for v in x) < 0.01:
             continue
-        for name, midi in NOTES.items():
-            if name not in first and amplitude(x, rate, 440.0 * 2 ** ((midi - 69) / 12.0)) > 0.05:
+        # A note sounds where its level is clear and among the window's strongest (the Hann window
+        # keeps a loud note's leak into its neighbours' bins far below both limits).
+        levels = {name: amplitude(x, rate, 440.0 * 2 ** ((midi - 69) / 12.0)) for name, midi in NOTES.items()}
+        strongest = max(levels.values())
+        for name, level in levels.items():
+            if name not in first and level > 0.05 and level > 0.25 * strongest:
                 first[name] = n
     return [name for name, _ in sorted(first.items(), key=lambda kv: kv[1])]
 
