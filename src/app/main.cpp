@@ -37,6 +37,41 @@ void installModules()
     engine::host::installWindowHost();
 }
 
+// The script's text. A folder, or a file larger than any script (such as a device that never
+// ends), is refused.
+bool readScript (const std::filesystem::path& file, std::string& text, std::string& error)
+{
+    constexpr std::size_t maxScriptBytes = 64u << 20;
+    std::error_code ec;
+    if (std::filesystem::is_directory (file, ec))
+    {
+        error = "cannot read " + file.string() + ": it is a folder";
+        return false;
+    }
+    std::ifstream in (file, std::ios::binary);
+    if (! in)
+    {
+        error = "cannot read " + file.string();
+        return false;
+    }
+    std::vector<char> buf (1 << 16);
+    while (in.read (buf.data(), static_cast<std::streamsize> (buf.size())) || in.gcount() > 0)
+    {
+        text.append (buf.data(), static_cast<std::size_t> (in.gcount()));
+        if (text.size() > maxScriptBytes)
+        {
+            error = "cannot read " + file.string() + ": larger than " + std::to_string (maxScriptBytes >> 20) + " MB";
+            return false;
+        }
+    }
+    if (in.bad())
+    {
+        error = "cannot read " + file.string();
+        return false;
+    }
+    return true;
+}
+
 int usage (int status)
 {
     std::fprintf (status == 0 ? stdout : stderr,
@@ -70,16 +105,14 @@ int perform (const std::vector<std::string>& args, const char* argv0)
         return 2;
     }
     opts.script = args[0];
-    std::ifstream in (opts.script, std::ios::binary);
-    if (! in)
+    std::string text;
+    if (! readScript (opts.script, text, error))
     {
-        std::fprintf (stderr, "traxelo perform: cannot read %s\n", opts.script.c_str());
+        std::fprintf (stderr, "traxelo perform: %s\n", error.c_str());
         return 2;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     std::vector<engine::host::ScriptLine> script;
-    if (! engine::host::parseScript (text.str(), script, error))
+    if (! engine::host::parseScript (text, script, error))
     {
         std::fprintf (stderr, "traxelo perform: %s: %s\n", opts.script.c_str(), error.c_str());
         return 2;
@@ -90,6 +123,9 @@ int perform (const std::vector<std::string>& args, const char* argv0)
     eng.app().screenHeight = opts.height;
     screens::registerScreens (eng);
     engine::host::HeadlessHost host (eng, opts);
+    // Lines run once the main screen is built and every component on it has started, whatever
+    // their time: before that a pad may not exist, or exist and not work yet.
+    host.setReadyCheck ([&eng] { return eng.screen().name() == screens::mainScreenName && eng.screenStarted(); });
     if (auto& ui = engine::uiHooks(); ui.setScreenSize)
         ui.setScreenSize (eng, opts.width, opts.height);
     eng.loadScreen (0);
