@@ -10,6 +10,7 @@
 #include "engine/ui/ui.h"
 #include "screens/screens.h"
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -157,6 +158,9 @@ int window (const std::vector<std::string>& args, const char* argv0)
 int main (int argc, char** argv)
 {
     engine::returnLargeBuffersToTheSystem();
+    // A file size limit is met like a full disk: the write fails and is reported, instead of the
+    // signal ending the process with files half written.
+    std::signal (SIGXFSZ, SIG_IGN);
     std::vector<std::string> args (argv + 1, argv + argc);
     installModules();
     if (! args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help"))

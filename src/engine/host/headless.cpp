@@ -402,6 +402,7 @@ void HeadlessHost::runFrameStart()
     while (nextLine < lines->size() && (*lines)[nextLine].time <= virtualTime + 1e-9)
     {
         const ScriptLine& line = (*lines)[nextLine++];
+        lastLineAt = virtualTime;
         if (commands().at (line.words[0]).atFrameEnd)
         {
             observers.push_back (&line);
@@ -525,9 +526,12 @@ int HeadlessHost::run (const std::vector<ScriptLine>& script)
     while (! stop)
     {
         virtualTime = static_cast<double> (frame) * frameLength;
+        // Without --seconds every line runs, however long the screens took to start, and the run
+        // ends one frame after the last one.
+        if (! endGiven && nextLine >= script.size() && ! script.empty())
+            end = std::max (end, lastLineAt + frameLength);
         if (virtualTime > end + 1e-9)
         {
-            // Without --seconds every line runs, however long the screens took to start.
             const bool linesLeft = nextLine < script.size();
             if (endGiven || ! linesLeft)
                 break;

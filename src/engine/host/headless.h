@@ -124,6 +124,7 @@ private:
     std::size_t nextLine = 0;
     std::vector<const ScriptLine*> observers;
     double virtualTime = 0.0;
+    double lastLineAt = 0.0;                // the virtual time at which the latest line ran
     bool stop = false;
     int status = 0;
 };
