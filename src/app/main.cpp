@@ -9,6 +9,7 @@
 #include "engine/host/window_host.h"
 #include "engine/ui/ui.h"
 #include "screens/screens.h"
+#include "services/zor_parse_json_config.h"
 
 #include <csignal>
 #include <cstdio>
@@ -73,6 +74,16 @@ bool readScript (const std::filesystem::path& file, std::string& text, std::stri
     return true;
 }
 
+// An invalid configuration file stops the app at start: its message on standard error, status 3.
+int withConfiguration (int status)
+{
+    const auto& error = services::ZorParseJsonConfig::configurationError();
+    if (error.empty())
+        return status;
+    std::fprintf (stderr, "traxelo: invalid configuration: %s\n", error.c_str());
+    return 3;
+}
+
 int usage (int status)
 {
     std::fprintf (status == 0 ? stdout : stderr,
@@ -130,7 +141,7 @@ int perform (const std::vector<std::string>& args, const char* argv0)
     if (auto& ui = engine::uiHooks(); ui.setScreenSize)
         ui.setScreenSize (eng, opts.width, opts.height);
     eng.loadScreen (0);
-    return host.run (script);
+    return withConfiguration (host.run (script));
 }
 
 int window (const std::vector<std::string>& args, const char* argv0)
@@ -151,7 +162,7 @@ int window (const std::vector<std::string>& args, const char* argv0)
     engine::Engine eng (configFrom (opts, argv0));
     screens::registerScreens (eng);
     eng.loadScreen (0);
-    return ui.runWindow (eng);
+    return withConfiguration (ui.runWindow (eng));
 }
 } // namespace
 

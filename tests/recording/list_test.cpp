@@ -31,7 +31,7 @@ TEST (RecList, TwentyOneSlotsLoseTheOldestInOneRebuild)
     w.frame();
     EXPECT_FALSE (std::filesystem::exists (w.dataDir() / ListWorld::recName (0)));
     EXPECT_TRUE (std::filesystem::exists (w.dataDir() / ListWorld::recName (1)));
-    EXPECT_TRUE (rectest::loggedText ("recordings: deleted " + (w.dataDir() / ListWorld::recName (0)).string() + " (the oldest"));
+    EXPECT_TRUE (w.log.contains ("recordings: deleted " + (w.dataDir() / ListWorld::recName (0)).string() + " (the oldest"));
     EXPECT_EQ (recording::slots::count (w.settings()), 20);
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ (w.settings().getString (nameKey (i)), ListWorld::recName (i + 1));
@@ -280,10 +280,7 @@ TEST (RecList, AMissingOrBrokenFilePlaysNothing)
     ListWorld::element (broken).Play();
     ASSERT_TRUE (w.frameUntil ([&] { return w.eng->taskCount() == 0; }));
     EXPECT_EQ (voiceOf (broken).clip(), nullptr);
-    int errors = 0;
-    for (const auto& e : engine::log().recent (50))
-        errors += e.level == engine::LogLevel::error && e.text.find ("recordings:") != std::string::npos;
-    EXPECT_EQ (errors, 2);
+    EXPECT_EQ (w.log.count ("recordings:", engine::LogLevel::error), 2);
 }
 
 // Record, stop, open the list and play the new recording: the first play reports the funnel.
@@ -309,7 +306,7 @@ TEST (RecList, FirstPlayOfANewRecordingReportsTheFunnel)
     EXPECT_EQ (events[0].first, "RecordStopPlay");
     EXPECT_EQ (events[0].second, (recording::analytics::EventData { { "PlayPlay", "play" }, { "RecordStart", "start" }, { "RecordStop", "stop" } }));
     EXPECT_TRUE (App_Analyti::dataRecord.empty());
-    EXPECT_TRUE (rectest::loggedText ("funel lenght= 3"));
+    EXPECT_TRUE (w.log.contains ("funel lenght= 3"));
 
     // Later plays report clicks only.
     ListWorld::element (row).Play();
