@@ -13,6 +13,7 @@ void installHostHooks()
     h.maxBlock = AudioSystem::maxBlock;
     h.startOffline = [&sys] (int rate, int block) { return sys.startOffline (rate, block); };
     h.renderFor = [&sys] (double seconds) { sys.renderFor (seconds); };
+    h.renderUntil = [&sys] (double seconds) { sys.renderUntil (seconds); };
     h.startRealtime = [&sys] (int rate, int block) { return sys.startRealtime (rate, block); };
     h.shutdown = [&sys] { sys.shutdown(); };
     h.writeOutputTo = [&sys] (const std::filesystem::path& p, std::string& error) { return sys.writeOutputTo (p.string(), error); };

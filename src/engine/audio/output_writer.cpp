@@ -78,8 +78,10 @@ void OutputWriter::drain()
             return;
         if (failed())
             continue;                    // keep emptying the ring; the file is complete as it is
+        // The inverse of reading a 16-bit file (sample / 32768), so a 16-bit clip played at
+        // unity comes out as its own samples.
         for (std::size_t i = 0; i < n; ++i)
-            out[i] = (std::int16_t) std::lrint (std::clamp (in[i], -1.0f, 1.0f) * 32767.0f);
+            out[i] = (std::int16_t) std::clamp (std::lrint (in[i] * 32768.0f), -32768L, 32767L);
         std::string why;
         if (! file.write (out.data(), n * sizeof (std::int16_t), why))
         {

@@ -563,9 +563,15 @@ int HeadlessHost::run (const std::vector<ScriptLine>& script)
                 break;
             }
         }
-        eng.tick (frame == 0 ? 0.0 : frameLength);
-        if (haveAudio && ! opts.realtime && audio.renderFor && frame > 0)
-            audio.renderFor (frameLength);
+        // The audio up to this frame's time is rendered before the frame runs, so what the frame
+        // does is heard from the next block on: output frame n is virtual time n / rate.
+        if (haveAudio && ! opts.realtime && frame > 0)
+        {
+            if (audio.renderUntil)
+                audio.renderUntil (virtualTime);
+            else if (audio.renderFor)
+                audio.renderFor (frameLength);
+        }
         if (haveAudio && audio.outputError)
             if (const auto why = audio.outputError(); ! why.empty())
             {
@@ -576,6 +582,7 @@ int HeadlessHost::run (const std::vector<ScriptLine>& script)
                     status = statusFailed;
                 break;
             }
+        eng.tick (frame == 0 ? 0.0 : frameLength);
         if (eng.quitRequested())
             break;
         ++frame;

@@ -48,6 +48,8 @@ struct AudioHooks
     int minRate = 8000, maxRate = 384000, maxBlock = 4096;
     std::function<bool (int rate, int block)> startOffline;     // no device; the host renders
     std::function<void (double seconds)> renderFor;             // offline: render this much time
+    // Offline: render whole blocks until the output covers this time since the start.
+    std::function<void (double seconds)> renderUntil;
     std::function<bool (int rate, int block)> startRealtime;    // output device or null device
     std::function<void()> shutdown;
     // The output as a 16-bit stereo WAV. False with the reason (nothing logged).
