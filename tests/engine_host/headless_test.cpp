@@ -177,7 +177,8 @@ TEST (Perform, TheSameScriptGivesTheSameResults)
 // A drag of many steps is one finger moving a step per frame; it ends when the finger lifts.
 TEST (Perform, ADragMovesOneStepPerFrameUntilTheFingerLifts)
 {
-    const auto dir = tempDir ("drag");
+    const testsupport::ScratchDir scratch ("traxelo-host-drag");
+    const auto& dir = scratch.path;
     std::vector<std::string> events;
     // 0.05 s is frame 3: the finger moves on frames 0 to 3, then lifts; 99996 steps are never made.
     ASSERT_EQ (perform ("0 down Probe\n0 drag Probe 100000 0 100000\n0.05 up Probe\n0.2 quit\n", dir, &events), 0);
@@ -190,7 +191,8 @@ TEST (Perform, ADragMovesOneStepPerFrameUntilTheFingerLifts)
 // goes on until every line has run.
 TEST (Perform, LinesWaitUntilTheScreensHaveStarted)
 {
-    const auto dir = tempDir ("ready");
+    const testsupport::ScratchDir scratch ("traxelo-host-ready");
+    const auto& dir = scratch.path;
     std::vector<std::string> events;
     // 0.1 s is frame 6; the first line waits for frame 5.
     ASSERT_EQ (perform ("0 click Probe\n0.1 click Probe\n", dir, &events, 5), 0);
