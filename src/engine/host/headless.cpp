@@ -206,9 +206,28 @@ HeadlessHost::HeadlessHost (Engine& e, PerformOptions o) : eng (e), opts (std::m
     eng.addFrameEndHook ([this] { runFrameEnd(); });
 }
 
+namespace
+{
+// An object by its script name: a path "A/B" (child B of A), or else an active object whose whole
+// name is exactly the text (a file browser entry is named by its full path, "/home/u/Music").
+SceneObject* findByScriptName (Engine& eng, const std::string& name)
+{
+    if (SceneObject* o = eng.find (name))
+        return o;
+    if (name.find ('/') == std::string::npos)
+        return nullptr;
+    SceneObject* found = nullptr;
+    eng.visit ([&] (SceneObject& o) {
+        if (found == nullptr && o.name() == name && o.activeInHierarchy() && ! o.isDestroyed())
+            found = &o;
+    });
+    return found;
+}
+} // namespace
+
 SceneObject* HeadlessHost::object (const std::string& name, int lineNumber)
 {
-    SceneObject* o = eng.find (name);
+    SceneObject* o = findByScriptName (eng, name);
     if (o == nullptr)
         log().warning ("line " + std::to_string (lineNumber) + ": unknown object " + name + ", line skipped");
     return o;
@@ -523,9 +542,9 @@ std::map<std::string, CommandEntry>& commands()
                                     h.fingerDown (l.words[1], *o, std::nullopt);
                                     const std::string n = l.words[1];
                                     h.later (1, [&h, n] { h.fingerUp (n); });
-                                    h.later (2, [&h, n] { if (auto* p = h.engine().find (n)) h.fingerDown (n, *p, std::nullopt); });
+                                    h.later (2, [&h, n] { if (auto* p = findByScriptName (h.engine(), n)) h.fingerDown (n, *p, std::nullopt); });
                                     h.later (3, [&h, n] {
-                                        auto* p = h.engine().find (n);
+                                        auto* p = findByScriptName (h.engine(), n);
                                         const bool routed = h.fingerUp (n);
                                         // The router reports a routed double click; for a finger the
                                         // host delivered itself, the host reports it.
@@ -620,6 +639,13 @@ std::map<std::string, CommandEntry>& commands()
                                else if (! ui.screenshot (h.engine(), l.words[1], w, ht))
                                    log().error ("screenshot: cannot write " + l.words[1]);
                                return true; }, 1, 3, true };
+        t["message"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string&) {
+                            // An engine message, as the native plug-ins and the media library send them.
+                            auto* o = h.object (l.words[1], l.lineNumber);
+                            if (o != nullptr && ! o->receive (l.words[2], l.words.size() > 3 ? l.words[3] : std::string()))
+                                log().warning ("line " + std::to_string (l.lineNumber) + ": " + l.words[1] + " has no receiver for "
+                                               + l.words[2] + ", line skipped");
+                            return true; }, 2, 3 };
         t["quit"] = { [] (HeadlessHost& h, const ScriptLine&, std::string&) {
                          h.engine().quit();
                          return true; }, 0, 0 };
