@@ -4,8 +4,8 @@
 // the audio device's included) and the frames it drew over the measured span.
 //
 // Cases: "idle" (the main screen open, nothing playing) and "playing" (one pad of every loop row
-// pressed, so that six rows play with their progress bars and the spectrum moving), at 1280x720,
-// 1920x1080 and 2400x1080. Counters: cpuPercent (of one core), fps (paints per second),
+// pressed, so that six rows play, with their progress bars and the spectrum moving: see Motion),
+// at 1280x720, 1920x1080 and 2400x1080. Counters: cpuPercent (of one core), fps (paints per second),
 // ticks (engine frames per second), pixelsPerPaint (area drawn per paint, in screen pixels).
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
@@ -16,7 +16,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -39,6 +41,74 @@ struct Result
 {
     double cpu = 0.0, wall = 0.0, paints = 0.0, frames = 0.0, pixels = 0.0;
     int ok = 0;
+};
+
+// Stands in for the spectrum grid and the pads' progress bars, which the main screen does not
+// animate yet: a grid of cells cloned from the spectrum's template (ten bands of 24 cells, as
+// the visualizer tiles its frame), lit every frame from moving levels, and the bar of every pad
+// that plays growing with a position that runs round an 8 s loop. The window then repaints what
+// those would change.
+class Motion
+{
+public:
+    explicit Motion (engine::Engine& e) : eng (e) {}
+
+    void frame (double t)
+    {
+        if (! built && ! build())
+            return;
+        for (int y = 0; y < bands; ++y)
+        {
+            const double level = std::clamp (0.5 + 0.45 * std::sin (6.2831853 * (0.9 * t + 0.37 * y)), 0.0, 1.0);
+            for (int x = 0; x < columns; ++x)
+            {
+                const double from = static_cast<double> (x) / columns, to = static_cast<double> (x + 1) / columns;
+                const double a = level >= to ? 1.0 : (level > from ? (level - from) * columns : 0.0);
+                cells[static_cast<std::size_t> (y * columns + x)]->setAlpha (static_cast<float> (a));
+            }
+        }
+        const float f = static_cast<float> (std::fmod (t, 8.0) / 8.0);
+        for (auto* bar : bars)
+            if (bar->object().parent() != nullptr && bar->object().parent()->parent() != nullptr
+                && bar->object().parent()->parent()->activeInHierarchy())
+                bar->setAnchorRelative (engine::ui::Edge::right, f);
+    }
+
+private:
+    bool build()
+    {
+        auto* frameObject = eng.find ("Visualizer_BG");
+        auto* cellObject = eng.find ("Visualizer_BG/Visualizer_element");
+        auto* templ = cellObject != nullptr ? cellObject->getComponent<engine::ui::Sprite>() : nullptr;
+        if (frameObject == nullptr || templ == nullptr)
+            return false;
+        for (int y = 0; y < bands; ++y)
+            for (int x = 0; x < columns; ++x)
+            {
+                auto& o = frameObject->createChild ("cell");
+                auto& c = o.addComponent<engine::ui::Sprite>();
+                c.atlas = templ->atlas;
+                c.setSprite (templ->spriteName());
+                c.depth = templ->depth;
+                c.colour = templ->colour;
+                c.setAnchors (frameObject, 0.98f / columns * x + 0.01f, 0.98f / bands * y + 0.01f,
+                              0.98f / columns * (x + 1) + 0.01f, 0.98f / bands * (y + 1) + 0.01f);
+                c.anchorUpdate = engine::ui::AnchorUpdate::onStart;
+                cells.push_back (&c);
+            }
+        for (const char row : std::string ("ABCDEF"))
+            for (int k = 1; k <= 4; ++k)
+                if (auto* up = eng.findIncludingInactive (std::string (1, row) + std::to_string (k) + "/Bar/Up"))
+                    if (auto* s = up->getComponent<engine::ui::Sprite>())
+                        bars.push_back (s);
+        built = true;
+        return true;
+    }
+
+    static constexpr int bands = 10, columns = 24;
+    engine::Engine& eng;
+    std::vector<engine::ui::Sprite*> cells, bars;
+    bool built = false;
 };
 
 double cpuSeconds()
@@ -79,6 +149,7 @@ double cpuSeconds()
     double cpu0 = 0.0, paints0 = 0.0, frames0 = 0.0, pixels0 = 0.0;
     clock::time_point wall0;
     int pressed = 0;
+    Motion motion (eng);
     bool fingerDown = false;
     bool measuring = false, done = false;
     eng.addFrameStartHook ([&] {
@@ -103,6 +174,8 @@ double cpuSeconds()
                     }
                     fingerDown = ! fingerDown;
                 }
+        if (playing)
+            motion.frame (t);
         if (! measuring && t >= settleSeconds)
         {
             measuring = true;
