@@ -105,11 +105,11 @@ TEST (Devices, OutputFileHoldsWhatTheListenerHeard)
         if (! realtime)
         {
             // Offline, the file and the tap saw the same blocks: each sample is the tap's value
-            // in 16 bits.
+            // in 16 bits (times 32768, the inverse of reading a 16-bit file).
             ASSERT_EQ ((std::size_t) w.info.frames * 2, heard.size());
             int worst = 0;
             for (std::size_t i = 0; i < heard.size(); ++i)
-                worst = std::max (worst, std::abs (w.samples[i] - (int) std::lrint (heard[i] * 32767.0f)));
+                worst = std::max (worst, std::abs (w.samples[i] - (int) std::clamp (std::lrint (heard[i] * 32768.0f), -32768L, 32767L)));
             EXPECT_EQ (worst, 0);
         }
         short peak = 0;
