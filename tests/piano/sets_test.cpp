@@ -3,10 +3,10 @@
 // hardware keys, and the start order (a set applied before the keys exist, a set that lacks
 // sounds, a second screen).
 #include "fixture.h"
-#include "support/needs.h"
 
 #include "piano/names.h"
 #include "pads/calls_out.h"
+#include "support/needs.h"
 
 #include <gtest/gtest.h>
 

@@ -111,8 +111,12 @@ def notes_heard(path):
         x = mono[start:start + win]
         if max(abs(v) for v in x) < 0.01:
             continue
-        for name, midi in NOTES.items():
-            if name not in first and goertzel(x, rate, 440.0 * 2 ** ((midi - 69) / 12.0)) > 0.06:
+        # A note sounds where its level is clear and among the window's strongest: a loud note
+        # leaks into its neighbours' bins over a short window.
+        levels = {name: goertzel(x, rate, 440.0 * 2 ** ((midi - 69) / 12.0)) for name, midi in NOTES.items()}
+        strongest = max(levels.values())
+        for name, level in levels.items():
+            if name not in first and level > 0.06 and level > 0.5 * strongest:
                 first[name] = n
     return [name for name, _ in sorted(first.items(), key=lambda kv: kv[1])]
 
