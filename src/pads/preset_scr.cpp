@@ -1,6 +1,7 @@
 #include "pads/preset_scr.h"
 
 #include "pads/calls_out.h"
+#include "pads/fx_b.h"
 #include "pads/loading_script.h"
 #include "pads/names.h"
 #include "pads/player.h"
@@ -116,10 +117,17 @@ void PresetScr::LoadPreset (int pr)
             v->setClip (row->num >= 0 && row->num < loopsPerRow ? row->ac[(std::size_t) row->num] : nullptr);
     }
 
+    // A sounding one-shot fades out on its new clip (the voice crossfades); one pressed together
+    // with this load (in the same frame or fixed step) plays its new clip from the start, so the
+    // press is never lost.
     for (int k = 0; k < shotCount && k < (int) Obj_shots.size(); ++k)
         if (auto* o = Obj_shots[(std::size_t) k])
             if (auto* v = voiceOf (*o))
+            {
                 v->setClip ((*Clip_shots)[(std::size_t) k]);
+                if (auto* shot = o->getComponent<fxB>(); shot != nullptr && shot->pressedThisStep())
+                    v->play();
+            }
 
     if (auto* root = engine().find (name::uiRoot))
         if (auto* loader = root->getComponent<LoadingScript>())
