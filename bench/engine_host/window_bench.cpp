@@ -194,8 +194,6 @@ double cpuSeconds()
             r.frames = static_cast<double> (stats.frames) - frames0;
             r.pixels = stats.paintedPixels - pixels0;
             r.ok = (! playing || pressed == 6) ? 1 : 0;
-            if (const char* shot = std::getenv ("TRAXELO_BENCH_SHOT"))
-                engine::uiHooks().screenshot (eng, shot, width, height);
         }
     });
     engine::host::runWindow (eng, opts);
