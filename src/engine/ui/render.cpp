@@ -116,10 +116,13 @@ juce::Image tinted (const juce::Image& img, juce::Rectangle<int> src, Colour tin
             return std::tie (data, x, y, w, h, rgb) < std::tie (o.data, o.x, o.y, o.w, o.h, o.rgb);
         }
     };
+    // The entry holds its source: the key is the source's pixel data address, which a freed
+    // image would hand on to the next one allocated there.
     struct Entry
     {
         juce::Image image;
         std::uint64_t used;
+        juce::Image source;
     };
     static std::map<Key, Entry> cache;
     static std::uint64_t clock = 0;
@@ -150,7 +153,7 @@ juce::Image tinted (const juce::Image& img, juce::Rectangle<int> src, Colour tin
         auto oldest = std::min_element (cache.begin(), cache.end(), [] (auto& a, auto& b) { return a.second.used < b.second.used; });
         cache.erase (oldest);
     }
-    cache.emplace (key, Entry { out, ++clock });
+    cache.emplace (key, Entry { out, ++clock, img });
     return out;
 }
 
@@ -177,11 +180,13 @@ juce::Image scaledFor (const juce::Image& img, juce::Rectangle<int> src, int w, 
             return std::tie (data, x, y, sw, sh, w, h, rgb) < std::tie (o.data, o.x, o.y, o.sw, o.sh, o.w, o.h, o.rgb);
         }
     };
+    // The entry holds its source, as in `tinted`.
     struct Entry
     {
         juce::Image image;
         std::uint64_t used;
         std::size_t bytes;
+        juce::Image source;
     };
     static std::map<Key, Entry> cache;
     static std::uint64_t clock = 0;
@@ -239,7 +244,7 @@ juce::Image scaledFor (const juce::Image& img, juce::Rectangle<int> src, int w, 
         total -= oldest->second.bytes;
         cache.erase (oldest);
     }
-    cache.emplace (key, Entry { out, ++clock, bytes });
+    cache.emplace (key, Entry { out, ++clock, bytes, img });
     total += bytes;
     return out;
 }
