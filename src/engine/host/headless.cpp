@@ -233,6 +233,16 @@ SceneObject* HeadlessHost::object (const std::string& name, int lineNumber)
     return o;
 }
 
+bool HeadlessHost::fingerIsDown (const std::string& name, int lineNumber, const char* command)
+{
+    if (fingers.count (name) != 0)
+        return true;
+    // Fingers are found by the name their `down` gave (a path stays a path).
+    log().warning ("line " + std::to_string (lineNumber) + ": " + command + " " + name
+                   + ": no finger is down on " + name + ", line skipped");
+    return false;
+}
+
 void HeadlessHost::later (int framesFromNow, std::function<void()> fn)
 {
     pending.emplace_back (eng.frameCount() + static_cast<std::uint64_t> (std::max (1, framesFromNow)), std::move (fn));
@@ -294,7 +304,7 @@ bool HeadlessHost::fingerUp (const std::string& name, bool allowClick)
     if (f.object->isDestroyed())
         return false;
     toComponents (*f.object, [] (Component& c) { c.onPress (false); });
-    if (allowClick)
+    if (allowClick && ! f.dragged)      // a finger that dragged made a drag, not a click
         toComponents (*f.object, [] (Component& c) { c.onClick(); });
     return false;
 }
@@ -310,6 +320,7 @@ void HeadlessHost::fingerMove (const std::string& name, Vec2 delta)
         uiHooks().fingerMove (eng, f.id, f.pos);
     else if (! f.object->isDestroyed())
     {
+        f.dragged = f.dragged || delta.x != 0.0f || delta.y != 0.0f;
         // Screen pixels with y down become UI units with y up, as the router delivers them.
         const float scale = uiHooks().pixelScale ? uiHooks().pixelScale (eng) : 1.0f;
         const Vec2 ui { delta.x / (scale > 0.0f ? scale : 1.0f), -delta.y / (scale > 0.0f ? scale : 1.0f) };
@@ -534,7 +545,8 @@ std::map<std::string, CommandEntry>& commands()
                          if (auto* o = h.object (l.words[1], l.lineNumber)) h.fingerDown (l.words[1], *o, at);
                          return true; }, 1, 3 };
         t["up"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string&) {
-                       h.fingerUp (l.words[1]);
+                       if (h.fingerIsDown (l.words[1], l.lineNumber, "up"))
+                           h.fingerUp (l.words[1]);
                        return true; }, 1, 1 };
         t["click"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string&) {
                           if (auto* o = h.object (l.words[1], l.lineNumber))
@@ -572,6 +584,8 @@ std::map<std::string, CommandEntry>& commands()
                          }
                          const Vec2 step { dx / static_cast<float> (steps), dy / static_cast<float> (steps) };
                          const std::string n = l.words[1];
+                         if (! h.fingerIsDown (n, l.lineNumber, "drag"))
+                             return true;
                          h.fingerMove (n, step);
                          for (int i = 1; i < steps; ++i)
                              h.later (i, [&h, n, step] { h.fingerMove (n, step); });

@@ -74,6 +74,9 @@ public:
     // Returns whether the finger went through the touch router (false when it was delivered
     // straight to the object, or when no finger was down on it).
     bool fingerUp (const std::string& name, bool allowClick = true);
+    // True if a finger is down under this script name; otherwise the line is reported (with its
+    // number and command) and the caller skips it.
+    bool fingerIsDown (const std::string& name, int lineNumber, const char* command);
     void fingerMove (const std::string& name, Vec2 delta);
     // Runs `fn` at the start of the frame `framesFromNow` frames later (1 = the next frame).
     void later (int framesFromNow, std::function<void()> fn);
@@ -81,7 +84,7 @@ public:
     SceneObject* object (const std::string& name, int lineNumber);
 
 private:
-    struct Finger { int id; SceneObject* object; Vec2 pos; bool routed; };
+    struct Finger { int id; SceneObject* object; Vec2 pos; bool routed; bool dragged = false; };
     void runFrameStart();
     void runFrameEnd();
 
