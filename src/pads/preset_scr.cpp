@@ -78,7 +78,13 @@ void PresetScr::onPress (bool pressed)
 void PresetScr::presser()
 {
     auto& s = engine().settings();
-    s.setInt (key::preset, (s.getInt (key::preset) + 1) % presetCount);
+    // A stored value outside 0 … 7 (a hand-edited store, a script) is a bad value: logged, and
+    // stepped on as (value + 1) mod 8 in a wider type, so that the top of the range cannot
+    // overflow (it steps to 0, as 7 does).
+    const int stored = s.getInt (key::preset);
+    if (stored < 0 || stored >= presetCount)
+        engine::log().warning ("PresetScr: \"preset\" held " + std::to_string (stored) + ", not a preset (0 to 7)");
+    s.setInt (key::preset, static_cast<int> ((static_cast<long long> (stored) + 1) % presetCount));
 }
 
 void PresetScr::LoadPreset (int pr)
@@ -182,6 +188,9 @@ void PresetScr::fixedUpdate()
     auto& s = engine().settings();
     if (const int requested = s.getInt (key::preset); requested != Preset)
     {
+        if (requested < 0 || requested >= presetCount)
+            engine::log().warning ("PresetScr: \"preset\" holds " + std::to_string (requested)
+                                   + ", not a preset (0 to 7); the clips stay as they are");
         Preset = requested;
         LoadPreset (Preset);
     }
