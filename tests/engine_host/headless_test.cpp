@@ -200,8 +200,9 @@ TEST (Perform, ADragMovesOneStepPerFrameUntilTheFingerLifts)
     std::vector<std::string> events;
     // 0.05 s is frame 3: the finger moves on frames 0 to 3, then lifts; 99996 steps are never made.
     ASSERT_EQ (perform ("0 down Probe\n0 drag Probe 100000 0 100000\n0.05 up Probe\n0.2 quit\n", dir, &events), 0);
+    // A finger that dragged lifts without a click.
     const std::vector<std::string> expected { "press@0", "drag 1,0@0", "drag 1,0@1", "drag 1,0@2", "drag 1,0@3",
-                                              "release@3", "click@3" };
+                                              "release@3" };
     EXPECT_EQ (events, expected);
 }
 
