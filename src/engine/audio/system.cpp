@@ -234,6 +234,7 @@ void AudioSystem::renderFor (double seconds)
     const auto block = c.engine.blockSize();
     const auto owed = target - c.offlineFrames;
     c.renderOffline (owed - owed % block, true);
+    detail::advancePacedLoads (seconds);
 }
 
 void AudioSystem::renderFrames (std::int64_t frames)
