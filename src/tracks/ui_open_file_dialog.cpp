@@ -43,6 +43,13 @@ bool samePath (const std::string& a, const std::string& b)
 }
 
 constexpr float entryFontSize = 40.0f;
+
+ui::Button& buttonOf (engine::SceneObject& o)
+{
+    if (auto* b = o.getComponent<ui::Button>())
+        return *b;
+    return ui::addButton (o);
+}
 } // namespace
 
 std::string UpFolder (const std::string& str_input)
@@ -258,7 +265,7 @@ void UIOpenFileDialog::DirLoad (const std::string& scr_path)
         engine::log().info (up);
         auto& e = addEntry (up, "..", "icon-up");
         auto* entry = &e;
-        ui::addButton (e).clickActions.add ([this, entry] {
+        buttonOf (e).clickActions.add ([this, entry] {
             if (! closing)
                 DirLoad (entry->name());
         });
@@ -267,7 +274,7 @@ void UIOpenFileDialog::DirLoad (const std::string& scr_path)
     {
         auto& e = addEntry (path, FolderName (path, true), {});
         auto* entry = &e;
-        ui::addButton (e).clickActions.add ([this, entry] {
+        buttonOf (e).clickActions.add ([this, entry] {
             if (! closing)
                 DirLoad (entry->name());
         });
@@ -276,7 +283,7 @@ void UIOpenFileDialog::DirLoad (const std::string& scr_path)
     {
         auto& e = addEntry (path, FolderName (path, false), "icon-file");
         auto* entry = &e;
-        ui::addButton (e).clickActions.add ([this, entry] { pickFile (*entry); });
+        buttonOf (e).clickActions.add ([this, entry] { pickFile (*entry); });
     }
     doAlpha = 1;
 }
