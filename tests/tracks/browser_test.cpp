@@ -272,6 +272,8 @@ TEST_F (Browser, PickingAFileRunsTheCallbacksOnceAndClosesTheDialog)
     const auto top = dir->path / "r";
     touch (top / "a.mp3");
     open ({ top });
+    frames (20);                                          // fully open
+    EXPECT_EQ (dialog->object().localScale.x, 1.0f);
     EXPECT_EQ (shell::BackButton::count(), 2u);
     auto* file = entry (p (top / "a.mp3"));
     ASSERT_NE (file, nullptr);
