@@ -127,9 +127,12 @@ public:
         if (pace != nullptr)
             pace->acquire (n);
         const auto got = inner->readAt (offset, dst, n);
-        bytes += (std::int64_t) got;
+        // Progress is how far the reading has come through the file; a look at its end (the tag
+        // check) does not count.
+        if (offset <= frontier + gap)
+            frontier = std::max (frontier, offset + (std::int64_t) got);
         if (report)
-            report (std::min (0.999f, (float) ((double) bytes / (double) std::max<std::int64_t> (1, size))));
+            report (std::min (0.999f, (float) ((double) frontier / (double) std::max<std::int64_t> (1, size))));
         return got;
     }
 
@@ -137,7 +140,8 @@ private:
     std::unique_ptr<detail::ByteSource> inner;
     detail::Pace* pace;
     std::function<void (float)> report;
-    std::int64_t bytes = 0;
+    static constexpr std::int64_t gap = 1 << 16;
+    std::int64_t frontier = 0;
 };
 
 LoadResult load (const std::string& address, LoadMode mode, const std::function<void (float)>& progress,
