@@ -1,11 +1,13 @@
 // traxelo-content: generates the factory assets (preset loops and one-shots, piano sets, demo
-// tracks, textures, atlases, resource folders and language tables) into one folder.
+// tracks, textures, atlases, resource folders, language tables and the configuration files) into
+// one folder.
 //
 //   traxelo-content --out DIR --lang SOURCE_DIR
 //
 // The work is split into independent jobs that a pool of threads (one per core the process may
 // run on) takes in turn. Every job seeds its own random source, so the output does not depend on
 // the order in which the jobs run.
+#include "config.h"
 #include "demos.h"
 #include "music.h"
 #include "output.h"
@@ -104,7 +106,8 @@ int main (int argc, char** argv)
         ArtRuntime artRuntime;
 #endif
         fs::create_directories (out);
-        for (const char* d : { "presets", "piano", "demos" }) freshFolder (out / d);
+        for (const char* d : { "presets", "piano", "demos", "streaming" }) freshFolder (out / d);
+        writeConfiguration (out / "streaming");
 
         // Presets are rendered first; the demo jobs then arrange the loops they need.
         std::vector<std::shared_future<RenderedPreset>> rendered;

@@ -9,6 +9,7 @@
 #include "engine/host/window_host.h"
 #include "engine/ui/ui.h"
 #include "screens/screens.h"
+#include "services/zor_parse_json_config.h"
 
 #include <cstdio>
 #include <fstream>
@@ -35,6 +36,16 @@ void installModules()
     engine::audio::installHostHooks();
     engine::ui::install();
     engine::host::installWindowHost();
+}
+
+// An invalid configuration file stops the app at start: its message on standard error, status 3.
+int withConfiguration (int status)
+{
+    const auto& error = services::ZorParseJsonConfig::configurationError();
+    if (error.empty())
+        return status;
+    std::fprintf (stderr, "traxelo: invalid configuration: %s\n", error.c_str());
+    return 3;
 }
 
 int usage (int status)
@@ -93,7 +104,7 @@ int perform (const std::vector<std::string>& args, const char* argv0)
     if (auto& ui = engine::uiHooks(); ui.setScreenSize)
         ui.setScreenSize (eng, opts.width, opts.height);
     eng.loadScreen (0);
-    return host.run (script);
+    return withConfiguration (host.run (script));
 }
 
 int window (const std::vector<std::string>& args, const char* argv0)
@@ -114,7 +125,7 @@ int window (const std::vector<std::string>& args, const char* argv0)
     engine::Engine eng (configFrom (opts, argv0));
     screens::registerScreens (eng);
     eng.loadScreen (0);
-    return ui.runWindow (eng);
+    return withConfiguration (ui.runWindow (eng));
 }
 } // namespace
 

@@ -30,8 +30,10 @@ void setButtonClickSink (ClickSink sink)
     clickSink() = std::move (sink);
 }
 
-void pianoToFirstSet (engine::SceneObject*)
+void pianoToFirstSet (engine::SceneObject* switcher)
 {
+    if (switcher != nullptr && ! switcher->isDestroyed())
+        switcher->receive (pianoFirstSetMessage, {});
 }
 
 void pauserAllStop (engine::SceneObject*, PresetScr& bank)

@@ -19,8 +19,10 @@ void buttonClick (const std::string& name);
 using ClickSink = std::function<void (const std::string& name)>;
 void setButtonClickSink (ClickSink sink);
 
-// Piano sound-set switcher on `switcher`: the keyboard returns to its first sound set. No piano
-// exists yet, so there is nothing to return.
+// Piano sound-set switcher on `switcher`: the keyboard returns to its first sound set. The
+// switcher answers the engine message `pianoFirstSetMessage` on its object (the piano is built on
+// the pad engine, so the bank reaches it by message); no switcher, nothing happens.
+inline constexpr const char* pianoFirstSetMessage = "BackToFirst";
 void pianoToFirstSet (engine::SceneObject* switcher);
 
 // Pause controller on `pauser`: everything stops and the bank's `pause` becomes true. Until the

@@ -1,6 +1,7 @@
 // The loaders: every WAV sample format, MP3 (CBR, VBR, ID3), addresses, whole and streamed clips,
 // the malformed corpus, cut-short files, and the probe command.
 #include "audio_test_util.h"
+#include "support/needs.h"
 #include "sound_files.h"
 
 #include "engine/audio/probe.h"
@@ -71,8 +72,7 @@ TEST (Loader, DecodesEveryWavSampleFormat)
 
 TEST (Loader, DecodesMp3ConstantAndVariableRateWithTags)
 {
-    if (! canWriteMp3())
-        GTEST_SKIP() << "this libsndfile cannot write MP3";
+    TRAXELO_NEEDS (canWriteMp3(), "MP3 writing in libsndfile");
     struct Case { int rate, channels, bitrateMode; bool id3; };
     const Case cases[] = {
         { 44100, 2, SF_BITRATE_MODE_CONSTANT, false }, { 44100, 2, SF_BITRATE_MODE_VARIABLE, true },
@@ -261,8 +261,7 @@ TEST (Loader, MalformedCorpusGivesErrorsNeverCrashes)
 
 TEST (Loader, FilesCutAtAnyPointNeverCrashOrGrow)
 {
-    if (! canWriteMp3())
-        GTEST_SKIP() << "this libsndfile cannot write MP3";
+    TRAXELO_NEEDS (canWriteMp3(), "MP3 writing in libsndfile");
     const auto dir = scratchDir();
     const auto wav = dir / "cut.wav";
     const auto mp3 = dir / "cut.mp3";
@@ -316,8 +315,7 @@ protected:
 
 TEST_F (Streaming, StreamedClipSoundsLikeTheWholeOneAndSeeks)
 {
-    if (! canWriteMp3())
-        GTEST_SKIP() << "this libsndfile cannot write MP3";
+    TRAXELO_NEEDS (canWriteMp3(), "MP3 writing in libsndfile");
     const auto dir = scratchDir();
     for (const auto& [name, format] : { std::pair { "stream.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16 },
                                         std::pair { "stream.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III } })

@@ -1,6 +1,7 @@
 // A 38 MB MP3 (the largest import a user can choose) plays as a streamed clip with bounded
 // memory. The file is made here: a few seconds encoded once, their frames repeated.
 #include "audio_test_util.h"
+#include "support/needs.h"
 #include "sound_files.h"
 
 #include <unistd.h>
@@ -76,8 +77,7 @@ protected:
 
 TEST_F (StreamMemory, A38MegabyteMp3PlaysStreamedInBoundedMemory)
 {
-    if (! canWriteMp3())
-        GTEST_SKIP() << "this libsndfile cannot write MP3";
+    TRAXELO_NEEDS (canWriteMp3(), "MP3 writing in libsndfile");
     const auto dir = scratchDir();
     const auto path = dir / "long.mp3";
     double seconds = 0;

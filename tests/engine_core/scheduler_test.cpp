@@ -136,6 +136,16 @@ engine::Task forever (int& n)
         co_await engine::nextFrame();
     }
 }
+
+// Counts up once its wait of 0.05 s is over, in scaled or in unscaled time.
+engine::Task waitThenCount (int& n, bool scaled)
+{
+    if (scaled)
+        co_await engine::seconds (0.05);
+    else
+        co_await engine::realSeconds (0.05);
+    ++n;
+}
 } // namespace
 
 TEST (Scheduler, TasksWaitAcrossFramesForDelaysAndConditions)
@@ -170,6 +180,33 @@ TEST (Scheduler, TasksEndWithTheirOwnerAndTimeScaleHoldsDelays)
     e.tick (0.01);
     e.tick (0.01);
     EXPECT_EQ (n, 3);
+    EXPECT_EQ (e.taskCount(), 0u);
+
+    // At time scale 0 a scaled wait never ends while an unscaled one does; back at scale 1 the
+    // scaled wait takes its whole 0.05 s from there, and at 0.5 twice as long.
+    int scaled = 0, unscaled = 0;
+    e.startTask (waitThenCount (scaled, true));
+    e.startTask (waitThenCount (unscaled, false));
+    e.timeScale = 0.0f;
+    for (int i = 0; i < 20; ++i)
+        e.tick (0.01);
+    EXPECT_EQ (unscaled, 1);
+    EXPECT_EQ (scaled, 0);
+    e.timeScale = 1.0f;
+    for (int i = 0; i < 4; ++i)
+        e.tick (0.01);
+    EXPECT_EQ (scaled, 0);
+    e.tick (0.01);
+    EXPECT_EQ (scaled, 1);
+
+    int slow = 0;
+    e.startTask (waitThenCount (slow, true));
+    e.timeScale = 0.5f;
+    for (int i = 0; i < 9; ++i)
+        e.tick (0.01);
+    EXPECT_EQ (slow, 0);
+    e.tick (0.01);
+    EXPECT_EQ (slow, 1);
     EXPECT_EQ (e.taskCount(), 0u);
 }
 

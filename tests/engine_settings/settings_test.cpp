@@ -1,6 +1,8 @@
 // The settings store: typed values and fallbacks, persistence, fresh stores, writes skipped when
 // nothing changed, and damaged stores moved aside while the app goes on.
 #include "test_support.h"
+#include "support/needs.h"
+#include "support/unprivileged.h"
 
 #include <sqlite3.h>
 
@@ -356,27 +358,32 @@ TEST (Damage, MovesAsideToTheFirstFreeNumber)
     EXPECT_TRUE (readBytes (tmp / "settings.db.broken-3") == randomBytes (4096, 5));
 }
 
+// Root reads any file, so as root the case runs in a child that gives root's rights up.
 TEST (Damage, UnreadableFileIsMovedAside)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads any file";
+    const auto account = testsupport::unprivilegedAccount();
+    TRAXELO_NEEDS (account.has_value(), "a user without root's rights");
     TempDir tmp;
-    const fs::path file = tmp / "settings.db";
-    {
+    testsupport::runAs (*account, tmp.dir, [&] {
+        const fs::path file = tmp / "settings.db";
+        {
+            engine::Settings s;
+            ASSERT_TRUE (s.open (file));
+            s.setInt ("kept", 1);
+        }
+        fs::permissions (file, fs::perms::none);
+        ASSERT_FALSE (std::ifstream (file).is_open()) << "the file is still readable";
+        LoggedErrors errors;
         engine::Settings s;
         ASSERT_TRUE (s.open (file));
-        s.setInt ("kept", 1);
-    }
-    fs::permissions (file, fs::perms::none);
-    LoggedErrors errors;
-    engine::Settings s;
-    ASSERT_TRUE (s.open (file));
-    EXPECT_TRUE (mentions (errors.texts, file.string()));
-    EXPECT_TRUE (fs::exists (tmp / "settings.db.broken-1"));
-    s.setInt ("after", 2);
-    s.close();
-    ASSERT_TRUE (s.open (file));
-    EXPECT_EQ (s.getInt ("after"), 2);
+        EXPECT_TRUE (mentions (errors.texts, file.string()));
+        EXPECT_TRUE (fs::exists (tmp / "settings.db.broken-1"));
+        EXPECT_FALSE (s.hasKey ("kept"));
+        s.setInt ("after", 2);
+        s.close();
+        ASSERT_TRUE (s.open (file));
+        EXPECT_EQ (s.getInt ("after"), 2);
+    });
 }
 
 // Damage that appears while the store is open (the file overwritten under it) is found by the

@@ -1,6 +1,7 @@
 // The renderer: PNG screenshots without a display, positions at any screen size, depth order,
 // panel alpha, clipping, tinting, rotation and text (including a fallback font for CJK).
 #include "ui_fixture.h"
+#include "support/needs.h"
 
 #include <fstream>
 #include <unistd.h>
@@ -140,8 +141,7 @@ TEST (Render, LabelsDrawInsideTheirBoxAndFallBackForCjk)
     EXPECT_EQ (ink (img, 0, 0, 1920, 480), 0);
     EXPECT_EQ (ink (img, 0, 600, 1920, 1080), 0);
 
-    if (ui::fallbackFontFamily().empty())
-        GTEST_SKIP() << "no CJK font installed";
+    TRAXELO_NEEDS (! ui::fallbackFontFamily().empty(), "a CJK font");
     // Two different ideographs draw differently (missing glyphs would be identical boxes).
     lbl.setText ("漢");
     const auto a = ui::renderPixels (w.e, 1920, 1080);

@@ -1,6 +1,7 @@
 // The tool panels, the effects panel toggle, the pad reset and its request button, and the
 // vertical scroller.
 #include "fixture.h"
+#include "support/needs.h"
 
 #include "fx/xy_pad.h"
 #include "pads/checker.h"
@@ -30,7 +31,7 @@ float alpha (Screen& s, const char* name) { return ui::alphaOf (s.obj (name)); }
 // which panels show, the knobs' mode, and whether the effects panel is open.
 TEST (Panels, OneToolPanelAtATimeAndTheEffectsPanelExcludesThem)
 {
-    if (! haveAssets()) GTEST_SKIP() << "assets not generated";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     struct Case
     {
         std::vector<const char*> presses;
@@ -86,7 +87,7 @@ TEST (Panels, OneToolPanelAtATimeAndTheEffectsPanelExcludesThem)
 // Opening the knob panel in a mode reloads every knob from that mode's settings.
 TEST (Panels, TheKnobPanelReloadsEveryKnobInTheNewMode)
 {
-    if (! haveAssets()) GTEST_SKIP() << "assets not generated";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     Screen s;
     s.settings().setFloat ("Volume_A1", 0.4f);
     s.settings().setFloat ("Pitch_A1", 1.3f);
@@ -110,7 +111,7 @@ TEST (Panels, TheKnobPanelReloadsEveryKnobInTheNewMode)
 // mode, with and without an effect and the effects panel open.
 TEST (Reset, StopsEverythingAndRestoresTheDefaults)
 {
-    if (! haveAssets()) GTEST_SKIP() << "assets not generated";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     struct Case { const char* effect; bool effectsOpen; Group after; };
     const Case cases[] = {
         { "FXFlanger", false, Group::plain },
@@ -245,7 +246,7 @@ TEST (VertBar, MovesThePanelAndItsThumb)
 // The request button sets the key named like its target; the reset object serves it next frame.
 TEST (Reset, TheCheckerAsksForTheResetOnTheNextFrame)
 {
-    if (! haveAssets()) GTEST_SKIP() << "assets not generated";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     Screen s;
     auto& confirm = s.obj ("UI Root").createChild ("Confirm");
     auto& chk = confirm.addComponent<pads::checker>();

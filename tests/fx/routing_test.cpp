@@ -2,6 +2,7 @@
 // switch, that each group sounds like its effect, that a voice plays on without a gap while its
 // group changes, and the held low-pass with no effect chosen and with the filter.
 #include "fixture.h"
+#include "support/needs.h"
 
 #include "fx/names.h"
 
@@ -48,7 +49,7 @@ std::pair<double, double> windowRange (const std::vector<float>& s, std::size_t 
 
 TEST (Routing, AfterStartEveryPadPlaysIntoMainAndTheReverbIsSilent)
 {
-    if (! haveAssets()) GTEST_SKIP() << "assets not generated";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     Screen s;
     expectAllPadsIn (s, Group::main);
     EXPECT_EQ (Screen::param ("RoomLevel"), -10000.0f);
@@ -63,7 +64,7 @@ TEST (Routing, AfterStartEveryPadPlaysIntoMainAndTheReverbIsSilent)
 // with the same signal through the plain group.
 TEST (Routing, EachSwitchIsHeardThroughItsGroup)
 {
-    if (! haveAssets()) GTEST_SKIP() << "assets not generated";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     struct Case
     {
         const char* button;
@@ -122,7 +123,7 @@ TEST (Routing, EachSwitchIsHeardThroughItsGroup)
 // silent, and the voice's position keeps advancing.
 TEST (Routing, AVoicePlaysOnWithoutAGapWhileItsGroupChanges)
 {
-    if (! haveAssets()) GTEST_SKIP() << "assets not generated";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     Screen s;
     s.press ("FXbtnsprt");
     s.loop ("A", sine (220, 1.0));
@@ -156,7 +157,7 @@ TEST (Routing, AVoicePlaysOnWithoutAGapWhileItsGroupChanges)
 // change by a sample. With the filter chosen: into its low-passed twin while held, back on release.
 TEST (Routing, LowPassHeldWithNoEffectAndWithTheFilter)
 {
-    if (! haveAssets()) GTEST_SKIP() << "assets not generated";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     struct Case { bool filterOn; Group held, released; };
     const Case cases[] = { { false, Group::main, Group::main }, { true, Group::filterLP, Group::filter } };
     for (const auto& c : cases)

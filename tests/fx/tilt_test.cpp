@@ -2,6 +2,7 @@
 // the tilt button switches it off, frozen when an effect is chosen, heard as the reverb's tail;
 // the tilt panel and its indicator.
 #include "fixture.h"
+#include "support/needs.h"
 
 #include "fx/buttons.h"
 #include "fx/names.h"
@@ -17,7 +18,7 @@ using namespace fxtest;
 
 TEST (Tilt, RoomLevelFollowsTheXAcceleration)
 {
-    if (! haveAssets()) GTEST_SKIP() << "assets not generated";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     struct Case { engine::Vec3 g; float level; };
     const Case cases[] = {
         { { 0, 0, -1 }, 0 },              // flat
@@ -40,7 +41,7 @@ TEST (Tilt, RoomLevelFollowsTheXAcceleration)
 
 TEST (Tilt, SwitchedOffTheReverbIsSilentOnTheNextFrame)
 {
-    if (! haveAssets()) GTEST_SKIP() << "assets not generated";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     Screen s;
     s.engine().input().setAcceleration ({ 0.25f, 0, -1 });
     s.press ("SpinButton");
@@ -62,7 +63,7 @@ TEST (Tilt, SwitchedOffTheReverbIsSilentOnTheNextFrame)
 // that on again.
 TEST (Tilt, AnEffectChosenFreezesTheLevelUntilTheButtonIsClickedTwice)
 {
-    if (! haveAssets()) GTEST_SKIP() << "assets not generated";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     Screen s;
     s.press ("SpinButton");
     s.press ("GyroFrame");            // the tilt panel that opened with it goes away
@@ -87,7 +88,7 @@ TEST (Tilt, AnEffectChosenFreezesTheLevelUntilTheButtonIsClickedTwice)
 // flat, and none once the tilt control is off.
 TEST (Tilt, TheReverbTailIsHeardWhileTiltIsOn)
 {
-    if (! haveAssets()) GTEST_SKIP() << "assets not generated";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     Screen s;
     const std::size_t start = s.heardFrames();
     s.loop ("A", burst (800, 0.05, 1.0));
@@ -111,7 +112,7 @@ TEST (Tilt, TheReverbTailIsHeardWhileTiltIsOn)
 
 TEST (Tilt, ForGyroLogsEveryLevel)
 {
-    if (! haveAssets()) GTEST_SKIP() << "assets not generated";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     Screen s;
     std::vector<std::string> lines;
     const auto token = engine::log().subscribe ([&] (const engine::LogEntry& e) {
@@ -134,7 +135,7 @@ TEST (Tilt, ForGyroLogsEveryLevel)
 // hides it.
 TEST (Tilt, PanelAndIndicator)
 {
-    if (! haveAssets()) GTEST_SKIP() << "assets not generated";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     Screen s;
     auto& indicator = s.obj ("GyroIndicator");
     auto& check = s.obj ("GyroIndicatorLight");
@@ -159,7 +160,7 @@ TEST (Tilt, PanelAndIndicator)
 // The desktop's tilt keys move the simulated acceleration; the tilt control hears it.
 TEST (Tilt, KeysTiltTheSimulatedDevice)
 {
-    if (! haveAssets()) GTEST_SKIP() << "assets not generated";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     struct Step { int key; float x, level; };
     const Step steps[] = { { ']', 0.25f, -400 }, { ']', 0.5f, -800 }, { '[', 0.25f, -400 }, { '\\', 0.0f, 0 },
                            { '[', -0.25f, -400 } };

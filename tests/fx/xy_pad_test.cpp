@@ -2,6 +2,7 @@
 // of a drag, each effect's remembered handle position, switch exclusivity, and a touch on the pad
 // with no effect on.
 #include "fixture.h"
+#include "support/needs.h"
 
 #include "fx/names.h"
 #include "shell/texturer.h"
@@ -36,7 +37,7 @@ void touchPadWith (Screen& s, const char* sw)
 // event sends the corner, since the effect gets the handle's position from before each event.
 TEST (XYPad, ParametersAtTheCornersAndTheCentre)
 {
-    if (! haveAssets()) GTEST_SKIP() << "assets not generated";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     struct Case { const char* sw; float dx, dy; float x, y; };
     const Case cases[] = {
         { "FXFilter", -400, 400, 300, 0 },          // left, bottom
@@ -66,7 +67,7 @@ TEST (XYPad, ParametersAtTheCornersAndTheCentre)
 // follow the handle, one event behind it.
 TEST (XYPad, TheFirstDragSendsTheCentreAndTheParametersTrailByOneEvent)
 {
-    if (! haveAssets()) GTEST_SKIP() << "assets not generated";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     Screen s;
     touchPadWith (s, "FXFilter");
     s.mixer().biquad (1000, 0);
@@ -81,7 +82,7 @@ TEST (XYPad, TheFirstDragSendsTheCentreAndTheParametersTrailByOneEvent)
 
 TEST (XYPad, FilterCornersAreHeard)
 {
-    if (! haveAssets()) GTEST_SKIP() << "assets not generated";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     Screen s;
     s.loop ("A", sine (3000, 1.0));
     touchPadWith (s, "FXFilter");
@@ -103,7 +104,7 @@ TEST (XYPad, FilterCornersAreHeard)
 // was left for that effect, without sending the parameters again.
 TEST (XYPad, EachEffectRemembersItsHandle)
 {
-    if (! haveAssets()) GTEST_SKIP() << "assets not generated";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     Screen s;
     touchPadWith (s, "FXFlanger");
     s.drag (400, -400, 3);
@@ -125,7 +126,7 @@ TEST (XYPad, EachEffectRemembersItsHandle)
 // label lit and the others dark.
 TEST (Switches, AtMostOneEffectIsOn)
 {
-    if (! haveAssets()) GTEST_SKIP() << "assets not generated";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     struct Case { std::vector<const char*> presses; const char* on; Group group; int type; };
     const Case cases[] = {
         { { "FXFilter" }, "FXFilter", Group::filter, 2 },
@@ -174,7 +175,7 @@ TEST (Switches, AtMostOneEffectIsOn)
 // A touch on the pad switches the filter on only while no effect is on.
 TEST (Switches, TouchingThePadWithNoEffectSwitchesTheFilterOn)
 {
-    if (! haveAssets()) GTEST_SKIP() << "assets not generated";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     struct Case { const char* before; Group group; bool filterOn; };
     const Case cases[] = {
         { nullptr, Group::filter, true },

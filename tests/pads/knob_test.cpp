@@ -94,29 +94,30 @@ TEST (Knob, ALinkedOneShotFollows)
     auto& k = in.knob ("E1");
     k.fxs = &in.obj ("S2");
     auto& shot = in.voice ("S2");
-    struct Case { int mode; float drag; float volume, pitch, pan; };
-    // Volume: dragging down past the bottom stops at 0; one-shots sit 40 % lower.
+    // Each row drags the knob in one mode; the one-shot's volume, pitch and pan after it, and the
+    // pad's settings. Dragging past an end stops there; one-shots sit 40 % lower in volume.
+    struct Case { int mode; float drag; float value; float volume, pitch, pan; };
     const Case cases[] = {
-        { 0, -300.0f, 0.0f, 1.0f, 0.0f },
-        { 0, 100.0f, 0.3f, 1.0f, 0.0f },
-        { 1, 0.0f, 0.3f, 1.0f, 0.0f },
-        { 2, -100.0f, 0.3f, 1.0f, 0.0f },
+        { 0, -300.0f, 0.0f, 0.0f, 1.0f, 0.0f },
+        { 0, 100.0f, 0.5f, 0.3f, 1.0f, 0.0f },
+        { 1, 40.0f, 0.7f, 0.3f, 1.2f, 0.0f },      // pitch = value + 0.5
+        { 2, -100.0f, 0.2f, 0.3f, 1.2f, -0.6f },   // pan = (value - 0.5) x 2
+        { 2, -100.0f, 0.0f, 0.3f, 1.2f, -1.0f },
+        { 1, 300.0f, 1.0f, 0.3f, 1.5f, -1.0f },
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE ("mode " + std::to_string (c.mode) + " drag " + std::to_string (c.drag));
         k.knobtype = c.mode;
         k.OnDrag ({ 50.0f, c.drag });      // only the vertical part counts
-        SCOPED_TRACE (c.mode);
-        if (c.mode == 0)
-        {
-            EXPECT_FLOAT_EQ (shot.volume(), c.volume);
-        }
+        EXPECT_NEAR (k.value(), c.value, 1e-6f);
+        EXPECT_NEAR (shot.volume(), c.volume, 1e-6f);
+        EXPECT_NEAR (shot.pitch(), c.pitch, 1e-6f);
+        EXPECT_NEAR (shot.pan(), c.pan, 1e-6f);
+        EXPECT_NEAR (in.settings().getFloat ("Volume_E1", -9), c.volume / 0.6f, 1e-6f);
+        EXPECT_NEAR (in.settings().getFloat ("Pitch_E1", 1.0f), c.pitch, 1e-6f);
+        EXPECT_NEAR (in.settings().getFloat ("Pan_E1", 0.0f), c.pan, 1e-6f);
     }
-    EXPECT_FLOAT_EQ (in.settings().getFloat ("Volume_E1"), 0.5f);
-    // Mode 1 with the value 0.5 left by the volume drags: pitch 1.0; mode 2 dragged to 0: pan -1.
-    EXPECT_FLOAT_EQ (shot.pitch(), 1.0f);
-    EXPECT_FLOAT_EQ (shot.pan(), -1.0f);
-    EXPECT_FLOAT_EQ (in.settings().getFloat ("Pan_E1"), -1.0f);
 }
 
 TEST (Knob, DragSweepsTheRangeIn200Units)

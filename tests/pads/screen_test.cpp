@@ -4,6 +4,7 @@
 // names, the stutter button shows its state, a one-shot pad lights, a knob changes its pad's
 // volume, and the rendered file holds sound.
 #include "engine/audio/audio.h"
+#include "support/needs.h"
 #include "engine/core/engine.h"
 #include "engine/host/headless.h"
 #include "engine/host/hooks.h"
@@ -130,8 +131,7 @@ fs::path freshDir (const std::string& name)
 
 TEST (MainScreen, APerformanceOfPadsPresetsStutterOneShotsAndKnobs)
 {
-    if (! haveAssets())
-        GTEST_SKIP() << "the factory assets are not built";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     const auto dir = freshDir ("screen");
     const std::string d = dir.string() + "/";
     const std::string script =
@@ -218,8 +218,7 @@ TEST (MainScreen, APerformanceOfPadsPresetsStutterOneShotsAndKnobs)
 
 TEST (MainScreen, KnobsOfTheOpenedKnobPanelTurnAndReturnByTouch)
 {
-    if (! haveAssets())
-        GTEST_SKIP() << "the factory assets are not built";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     // Until the panel switcher exists, the test opens the knob panel in the rows' place itself,
     // as the switcher will: the rows hidden, the knobs shown.
     engine::host::HeadlessHost::addCommand ("open-knob-panel", [] (engine::host::HeadlessHost& h, const engine::host::ScriptLine&, std::string&) {
@@ -294,8 +293,7 @@ std::vector<std::int16_t> wavSamples (const fs::path& file)
 
 TEST (MainScreen, FactoryLoopsStartedLateSoundAsLoopsStartedTogether)
 {
-    if (! haveAssets())
-        GTEST_SKIP() << "the factory assets are not built";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     // The same performance twice on the factory presets, rows entering one by one or all at once;
     // both then step the preset and stutter at the same moments.
     const std::string late = "0.2 click A1\n1.3 click B2\n2.7 click C3\n5.1 click D4\n7.9 click E1\n9.4 click F2\n";

@@ -40,6 +40,7 @@ inline void writeWav (const std::filesystem::path& path, double seconds, int rat
 
 struct ListWorld
 {
+    testsupport::LogCapture log;        // the lines this world's test logged
     ScratchDir dir;
     std::unique_ptr<engine::Engine> eng;
     engine::SceneObject* root = nullptr;
@@ -150,12 +151,4 @@ struct ListWorld
         return t != nullptr ? t->name() : "";
     }
 };
-
-inline bool loggedText (const std::string& text)
-{
-    for (const auto& e : engine::log().recent (400))
-        if (e.text.find (text) != std::string::npos)
-            return true;
-    return false;
-}
 } // namespace rectest

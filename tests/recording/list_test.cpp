@@ -254,10 +254,7 @@ TEST (RecList, AMissingOrBrokenFilePlaysNothing)
     ListWorld::element (broken).Play();
     ASSERT_TRUE (w.frameUntil ([&] { return w.eng->taskCount() == 0; }));
     EXPECT_EQ (voiceOf (broken).clip(), nullptr);
-    int errors = 0;
-    for (const auto& e : engine::log().recent (50))
-        errors += e.level == engine::LogLevel::error && e.text.find ("recordings:") != std::string::npos;
-    EXPECT_EQ (errors, 2);
+    EXPECT_EQ (w.log.count ("recordings:", engine::LogLevel::error), 2);
 }
 
 // Record, stop, open the list and play the new recording: the first play reports the funnel.
@@ -283,7 +280,7 @@ TEST (RecList, FirstPlayOfANewRecordingReportsTheFunnel)
     EXPECT_EQ (events[0].first, "RecordStopPlay");
     EXPECT_EQ (events[0].second, (recording::analytics::EventData { { "PlayPlay", "play" }, { "RecordStart", "start" }, { "RecordStop", "stop" } }));
     EXPECT_TRUE (App_Analyti::dataRecord.empty());
-    EXPECT_TRUE (rectest::loggedText ("funel lenght= 3"));
+    EXPECT_TRUE (w.log.contains ("funel lenght= 3"));
 
     // Later plays report clicks only.
     ListWorld::element (row).Play();

@@ -3,6 +3,7 @@
 // the new recording, play, seek, delete, the demos tab, and closing brings the loops back in
 // lock-step.
 #include "engine/audio/audio.h"
+#include "support/needs.h"
 #include "engine/core/engine.h"
 #include "engine/ui/ui.h"
 #include "pads/player.h"
@@ -106,8 +107,7 @@ double peakOf (const rectest::WavContent& w)
 
 TEST (RecordingOnTheMainScreen, RecordPlaySeekDeleteDemosAndBackInStep)
 {
-    if (! haveAssets())
-        GTEST_SKIP() << "the factory assets are not built";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     App app;
     app.tap ("A1");
     app.tap ("B2");
@@ -179,8 +179,7 @@ TEST (RecordingOnTheMainScreen, RecordPlaySeekDeleteDemosAndBackInStep)
 
 TEST (RecordingOnTheMainScreen, TheTimeLimitStopsAndOpensTheList)
 {
-    if (! haveAssets())
-        GTEST_SKIP() << "the factory assets are not built";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     App app;
     app.tap ("A1");
     app.eng->settings().setInt ("RecMaxTime", 1);

@@ -15,14 +15,6 @@ using recording::slots::pathKey;
 
 namespace
 {
-bool logged (const std::string& text)
-{
-    for (const auto& e : engine::log().recent (400))
-        if (e.text.find (text) != std::string::npos)
-            return true;
-    return false;
-}
-
 std::tm at (int year, int month, int day, int hour, int minute, int second)
 {
     std::tm t {};
@@ -79,9 +71,9 @@ TEST (Recorder, StopRightAfterStartGivesAnEmptyValidFile)
     EXPECT_EQ (s.getString (nameKey (0)), "TRAXELO_2_05-17-21_03-04-05.wav");
     EXPECT_EQ (s.getString (pathKey (0)), path.string());
     EXPECT_EQ (s.getInt ("SavedSampleNum"), 1);
-    EXPECT_TRUE (logged ("alifirst"));
-    EXPECT_TRUE (logged ("stopRec"));
-    EXPECT_TRUE (logged (path.string()));
+    EXPECT_TRUE (rig.log.contains ("alifirst"));
+    EXPECT_TRUE (rig.log.contains ("stopRec"));
+    EXPECT_TRUE (rig.log.contains (path.string()));
     EXPECT_FALSE (std::filesystem::exists (rig.rec->markerPath()));
 }
 
@@ -294,8 +286,11 @@ TEST (Recorder, AnUnfinishedRecordingIsRepairedAndListedAtStart)
         EXPECT_EQ (wav.bytes.size(), 44u + 4000u) << c.what;
         EXPECT_EQ (wav.header->dataSize, 4000u) << c.what;
         EXPECT_EQ (wav.header->sampleRate, 48000u) << c.what;      // the file's own rate, not the engine's
+        if (! c.alreadyListed)      // the line reports the recording added to the list
+        {
+            EXPECT_TRUE (rig.log.contains ("recovered the unfinished recording")) << c.what;
+        }
     }
-    EXPECT_TRUE (logged ("recovered the unfinished recording"));
 
     // A marker whose file is gone is dropped quietly.
     std::filesystem::remove (path);
@@ -315,7 +310,7 @@ TEST (Recorder, AFolderThatCannotBeMadeRefusesToRecord)
     EXPECT_FALSE (rig.rec->recOutput);
     EXPECT_FALSE (rig.rec->fileOpen());
     EXPECT_EQ (rig.settings().getInt ("Listener"), 0);
-    EXPECT_TRUE (logged ("cannot create the folder"));
+    EXPECT_TRUE (rig.log.contains ("cannot create the folder"));
     rig.manual.feed (0.5f, 10);
     rig.rec->StopRecording();
     EXPECT_FALSE (rig.settings().hasKey (nameKey (0)));
@@ -346,7 +341,7 @@ TEST (Recorder, FullDiskStopsTheRecordingAndKeepsTheFile)
     EXPECT_FALSE (rig.rec->recOutput);
     EXPECT_FALSE (rig.rec->fileOpen());
     EXPECT_EQ (rig.settings().getInt ("Listener"), 0);
-    EXPECT_TRUE (logged ("recording stopped"));
+    EXPECT_TRUE (rig.log.contains ("recording stopped"));
     EXPECT_EQ (rig.settings().getString (pathKey (0)), rig.rec->filepath);
     const auto wav = rectest::readWav (rig.rec->filepath);
     ASSERT_TRUE (wav.header);

@@ -4,6 +4,7 @@
 #include "engine/core/engine.h"
 #include "recording/audio_listener_recorder.h"
 #include "recording/wav.h"
+#include "support/log_capture.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -96,8 +97,10 @@ inline engine::EngineConfig config (const std::filesystem::path& data, std::vect
 
 // An engine whose data folder is `<dir>/data`, with storage roots as given (none: only a root
 // that does not exist, so recordings go to the data folder), and the recorder on "Main Camera".
+// `log` holds the lines logged from the rig's creation on.
 struct RecorderRig
 {
+    testsupport::LogCapture log;
     std::filesystem::path dir;
     ManualTap manual;
     std::unique_ptr<engine::Engine> eng;

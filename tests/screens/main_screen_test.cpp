@@ -1,6 +1,7 @@
 // The main screen's layout: the names, tags and child orders the subsystems rely on, what is
 // visible and touchable when the screen opens, the layout at phone and desktop sizes, and the art.
 #include "engine/core/engine.h"
+#include "support/needs.h"
 #include "engine/ui/ui.h"
 #include "screens/main_screen.h"
 
@@ -217,8 +218,7 @@ TEST (MainScreen, PanelsShowInPlace)
 
 TEST (MainScreen, EveryPictureIsFound)
 {
-    if (! haveAssets())
-        GTEST_SKIP() << "no generated assets in " << TRAXELO_ASSETS_DIR;
+    TRAXELO_NEEDS (haveAssets(), std::string ("the generated assets in ") + TRAXELO_ASSETS_DIR);
     MainScreen m;
     std::vector<std::string> missing;
     m.e.visit ([&] (SceneObject& o) {
@@ -247,8 +247,7 @@ TEST (MainScreen, PanelStatesRenderDifferently)
         { "tutorial", { { "Tutorial", 1 }, { "Loops", 1 } } },
         { "pause", { { "PauseOverlay", 1 } } },
     };
-    if (! haveAssets())
-        GTEST_SKIP() << "no generated assets in " << TRAXELO_ASSETS_DIR;
+    TRAXELO_NEEDS (haveAssets(), std::string ("the generated assets in ") + TRAXELO_ASSETS_DIR);
     const char* dir = std::getenv ("TRAXELO_SHOTS_DIR");
     std::vector<std::uint32_t> first;
     for (auto& st : states)

@@ -45,10 +45,10 @@ Log::Impl& Log::impl() const
     return instance;
 }
 
-void Log::write (LogLevel level, std::string_view text)
+void Log::write (LogLevel level, std::string_view text, std::string_view stackTrace)
 {
     auto& d = impl();
-    LogEntry entry { level, std::string (text), 0.0 };
+    LogEntry entry { level, std::string (text), 0.0, std::string (stackTrace) };
     std::vector<Subscriber> subs;
     {
         std::lock_guard lock (d.mutex);
@@ -85,8 +85,13 @@ void Log::write (LogLevel level, std::string_view text)
         return;
     }
     std::vector<LogEntry> queue;
-    Impl::delivering = true;
-    Impl::pending = &queue;
+    // Reset however delivery ends: a subscriber that throws must not leave this thread's later
+    // entries queued into a vector that no longer exists.
+    struct Delivery
+    {
+        explicit Delivery (std::vector<LogEntry>& q) { Impl::delivering = true; Impl::pending = &q; }
+        ~Delivery() { Impl::pending = nullptr; Impl::delivering = false; }
+    } delivery (queue);
     for (auto& s : subs)
         s (entry);
     for (std::size_t i = 0; i < queue.size(); ++i)
@@ -95,8 +100,6 @@ void Log::write (LogLevel level, std::string_view text)
         for (auto& s : subs)
             s (e);
     }
-    Impl::pending = nullptr;
-    Impl::delivering = false;
 }
 
 Log::Token Log::subscribe (Subscriber subscriber)

@@ -21,6 +21,7 @@ struct LogEntry
     LogLevel level = LogLevel::info;
     std::string text;
     double time = 0.0;          // engine time in seconds when it was logged (0 before the engine runs)
+    std::string stackTrace;     // where it came from, when the writer knows (may be empty)
 };
 
 class Log final
@@ -30,14 +31,15 @@ public:
     using Token = std::uint64_t;
 
     // Any thread but the audio thread.
-    void write (LogLevel level, std::string_view text);
+    void write (LogLevel level, std::string_view text, std::string_view stackTrace = {});
     void info (std::string_view text)      { write (LogLevel::info, text); }
     void warning (std::string_view text)   { write (LogLevel::warning, text); }
     void error (std::string_view text)     { write (LogLevel::error, text); }
     void exception (std::string_view text) { write (LogLevel::exception, text); }
 
     // Subscribers are called on the thread that logged, outside no lock they could deadlock on:
-    // a subscriber may itself log (the entry is then delivered after the current one).
+    // a subscriber may itself log (the entry is then delivered after the current one). An
+    // exception thrown by a subscriber reaches the writer; later entries are delivered as usual.
     Token subscribe (Subscriber subscriber);
     void unsubscribe (Token token);
 
