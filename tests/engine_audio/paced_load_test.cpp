@@ -2,6 +2,7 @@
 // progress is seen frame by frame and is the same on every run.
 #include "audio_test_util.h"
 #include "sound_files.h"
+#include "support/needs.h"
 
 using namespace audiotest;
 
@@ -28,8 +29,7 @@ protected:
 
 TEST_F (PacedLoad, ReadsAsTheVirtualClockGrantsTheSameOnEveryRun)
 {
-    if (! canWriteMp3())
-        GTEST_SKIP() << "this libsndfile cannot write MP3";
+    TRAXELO_NEEDS (canWriteMp3(), "a libsndfile that writes MP3");
     const auto path = scratchDir() / "paced.mp3";
     ASSERT_TRUE (writeSound (path, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 2, testTone (44100, 2, 20.0)));
     const auto size = (double) std::filesystem::file_size (path);

@@ -9,6 +9,7 @@
 #include "engine/ui/ui.h"
 
 #include <gtest/gtest.h>
+#include "support/unprivileged.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,6 +114,26 @@ TEST (BrowserListing, WhatAFolderShows)
     EXPECT_FALSE (missing.ok);
     EXPECT_FALSE (missing.error.empty());
     EXPECT_FALSE (tracks::listFolder ((d / "song.wav").string()).ok);   // a file is no folder
+}
+
+TEST (BrowserListing, AFolderThatMayNotBeReadIsNotListedButShown)
+{
+    Scratch s ("locked");
+    touch (s.path / "locked" / "inside.mp3");
+    touch (s.path / "open.mp3");
+    const auto account = testsupport::unprivilegedAccount();
+    ASSERT_TRUE (account.has_value()) << "no ordinary user to run as";
+    testsupport::runAs (*account, s.path, [&] {
+        fs::permissions (s.path / "locked", fs::perms::none);
+        const auto locked = tracks::listFolder ((s.path / "locked").string());
+        EXPECT_FALSE (locked.ok);
+        EXPECT_FALSE (locked.error.empty());
+        const auto parent = tracks::listFolder (s.path.string());
+        EXPECT_TRUE (parent.ok);
+        EXPECT_EQ (names (parent.folders), (std::vector<std::string> { "locked" }));
+        EXPECT_EQ (names (parent.files), (std::vector<std::string> { "open.mp3" }));
+        fs::permissions (s.path / "locked", fs::perms::owner_all);
+    });
 }
 
 namespace

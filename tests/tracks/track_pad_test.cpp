@@ -16,6 +16,7 @@
 #include "../engine_audio/sound_files.h"
 
 #include <gtest/gtest.h>
+#include "support/needs.h"
 
 #include <unistd.h>
 
@@ -403,8 +404,7 @@ TEST_F (Pads, CancelledAndFinishedMediaLibraryResultsEndTheImport)
 
 TEST_F (Pads, ANewerImportWinsOverAnOlderOneStillLoading)
 {
-    if (! audiotest::canWriteMp3())
-        GTEST_SKIP() << "this libsndfile cannot write MP3";
+    TRAXELO_NEEDS (audiotest::canWriteMp3(), "a libsndfile that writes MP3");
     const auto slow = dir / "root" / "Music" / "slow.mp3";
     ASSERT_TRUE (audiotest::writeSound (slow, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 2, audiotest::testTone (44100, 2, 20.0)));
     const auto quick = write ("quick.wav", wavBytes (0.5));
@@ -421,8 +421,7 @@ TEST_F (Pads, ANewerImportWinsOverAnOlderOneStillLoading)
 
 TEST_F (Pads, AStreamedImportShowsItsProgressUntilItCompletes)
 {
-    if (! audiotest::canWriteMp3())
-        GTEST_SKIP() << "this libsndfile cannot write MP3";
+    TRAXELO_NEEDS (audiotest::canWriteMp3(), "a libsndfile that writes MP3");
     const auto song = dir / "root" / "Music" / "song.mp3";
     ASSERT_TRUE (audiotest::writeSound (song, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 2, audiotest::testTone (44100, 2, 30.0)));
     tunes->offlineBytesPerSecond = 256.0 * 1024;
