@@ -101,7 +101,8 @@ void PresetScr::LoadPreset (int pr)
 
     const auto& first = (*Clip_loops)[0];
     T = first != nullptr ? (float) first->lengthSeconds() : 0.0f;
-    loopClock().setLoopLength (T);
+    // The clock's cycle is the clip's exact length in its own frames, not the rounded T.
+    loopClock().setLoop (first.get());
 
     for (int i = 0; i < rowCount && i < (int) Obj_loops.size(); ++i)
     {

@@ -25,7 +25,7 @@ enum class Shape
     black,
 };
 
-struct KeySpec
+struct KeyEntry
 {
     int index;                  // key index
     std::string_view note;      // "C", "C#" …
@@ -41,7 +41,7 @@ struct KeySpec
 inline constexpr int keyCount = 12;
 inline constexpr int whiteKeyCount = 7;
 
-inline constexpr std::array<KeySpec, keyCount> keyTable { {
+inline constexpr std::array<KeyEntry, keyCount> keyTable { {
     { 0, "C", "Key_C", Shape::whiteLeft, 0, 'a', 0, 3, "Label_1" },
     { 1, "D", "Key_D", Shape::whiteMiddle, 1, 's', 2, 5, "Label_3" },
     { 2, "E", "Key_E", Shape::whiteRight, 2, 'd', 4, 7, "Label_5" },

@@ -181,8 +181,8 @@ void A12KeysScr::build()
         return;
     }
 
-    for (const auto& spec : keyTable)
-        Obj_keys[(std::size_t) spec.index] = copyKey (*keyTemplate, *anchor, spec);
+    for (const auto& entry : keyTable)
+        Obj_keys[(std::size_t) entry.index] = copyKey (*keyTemplate, *anchor, entry);
 
     keyTemplate->setActive (false);
     keyTemplate->destroy();
@@ -199,10 +199,10 @@ void A12KeysScr::build()
     }
 }
 
-SceneObject* A12KeysScr::copyKey (SceneObject& keyTemplate, SceneObject& anchor, const KeySpec& spec)
+SceneObject* A12KeysScr::copyKey (SceneObject& keyTemplate, SceneObject& anchor, const KeyEntry& entry)
 {
     constexpr float w = 1.0f / (float) whiteKeyCount;
-    auto& key = anchor.createChild (std::string (spec.object), keyTemplate.tag());
+    auto& key = anchor.createChild (std::string (entry.object), keyTemplate.tag());
     key.localPosition = {};
     key.localScale = { 1.0f, 1.0f, 1.0f };
 
@@ -238,12 +238,12 @@ SceneObject* A12KeysScr::copyKey (SceneObject& keyTemplate, SceneObject& anchor,
 
     auto& k = key.addComponent<A12KeysKeyScr>();
     TexturePtr off;
-    if (spec.shape != Shape::black)
+    if (entry.shape != Shape::black)
     {
-        const float i = (float) spec.border;
+        const float i = (float) entry.border;
         widget->setAnchors (&anchor, i * w, 0.0f, (i + 1.0f) * w, 1.0f);
         edge (lower, ui::Edge::top, 1.0f - V_black_size_y);
-        switch (spec.shape)
+        switch (entry.shape)
         {
             case Shape::whiteLeft:
                 off = Tex_white_left_off;
@@ -264,7 +264,7 @@ SceneObject* A12KeysScr::copyKey (SceneObject& keyTemplate, SceneObject& anchor,
     }
     else
     {
-        const float b = (float) spec.border;
+        const float b = (float) entry.border;
         widget->setAnchors (&anchor, b * w - V_black_size_x * w * 0.5f, 1.0f - V_black_size_y, b * w + V_black_size_x * w * 0.5f, 1.0f);
         off = Tex_black_off;
         k.Tex_on = Tex_black_on;
@@ -276,13 +276,13 @@ SceneObject* A12KeysScr::copyKey (SceneObject& keyTemplate, SceneObject& anchor,
     }
     if (off != nullptr)
         widget->setTexture (off);
-    k.clip = Keys_sounds[(std::size_t) spec.startupSound];
+    k.clip = Keys_sounds[(std::size_t) entry.startupSound];
 
     for (auto* c : key.children())
         c->addComponent<A12KeysColliderScr>();
     auto& hw = key.addComponent<A12KeysKeyboard>();
     if (isKeyboard)
-        hw.V_key = Keyboard[(std::size_t) spec.index];
+        hw.V_key = Keyboard[(std::size_t) entry.index];
     return &key;
 }
 
@@ -358,13 +358,13 @@ void A12KeysScr::Update_key_sounds (const std::vector<ClipPtr>& V_new_audio)
 void A12KeysScr::applySounds (const std::vector<ClipPtr>& set)
 {
     int missing = 0;
-    for (const auto& spec : keyTable)
+    for (const auto& entry : keyTable)
     {
-        const auto slot = (std::size_t) spec.setSlot;
+        const auto slot = (std::size_t) entry.setSlot;
         ClipPtr c = slot < set.size() ? set[slot] : nullptr;
         if (c == nullptr)
             ++missing;
-        if (auto* k = key (spec.index))
+        if (auto* k = key (entry.index))
             k->SetClip (std::move (c));
     }
     if (missing > 0)
@@ -387,12 +387,12 @@ void A12KeysScr::Update_key_textures (const std::vector<TexturePtr>& V_new_tex)
     Tex_white_right_off = V_new_tex[5];
     Tex_black_on = V_new_tex[6];
     Tex_black_off = V_new_tex[7];
-    for (const auto& spec : keyTable)
+    for (const auto& entry : keyTable)
     {
-        auto* k = key (spec.index);
+        auto* k = key (entry.index);
         if (k == nullptr)
             continue;
-        switch (spec.shape)
+        switch (entry.shape)
         {
             case Shape::whiteLeft: k->SetTextures (Tex_white_left_on, Tex_white_left_off); break;
             case Shape::whiteMiddle: k->SetTextures (Tex_white_middle_on, Tex_white_middle_off); break;
@@ -405,10 +405,10 @@ void A12KeysScr::Update_key_textures (const std::vector<TexturePtr>& V_new_tex)
 void A12KeysScr::Update_keyboards (const std::array<int, keyCount>& KeyCodes)
 {
     Keyboard = KeyCodes;
-    for (const auto& spec : keyTable)
-        if (auto* o = Obj_keys[(std::size_t) spec.index])
+    for (const auto& entry : keyTable)
+        if (auto* o = Obj_keys[(std::size_t) entry.index])
             if (auto* hw = o->getComponent<A12KeysKeyboard>())
-                hw->V_key = Keyboard[(std::size_t) spec.index];
+                hw->V_key = Keyboard[(std::size_t) entry.index];
     writeHelpLabels();
 }
 
@@ -417,10 +417,10 @@ void A12KeysScr::writeHelpLabels()
     auto* panel = object().find (name::helpPanel);
     if (panel == nullptr)
         return;
-    for (const auto& spec : keyTable)
-        if (auto* o = panel->find (spec.helpLabel))
+    for (const auto& entry : keyTable)
+        if (auto* o = panel->find (entry.helpLabel))
             if (auto* l = o->getComponent<ui::Label>())
-                l->setText (keyCaption (Keyboard[(std::size_t) spec.index]));
+                l->setText (keyCaption (Keyboard[(std::size_t) entry.index]));
 }
 
 // ---- A12KeysKeyScr --------------------------------------------------------------------------
@@ -570,9 +570,13 @@ void A12KeysSounderScr::update()
 
 // ---- hardware keys --------------------------------------------------------------------------
 
+void A12KeysKeyboard::start()
+{
+    area = object().find (name::upperArea);
+}
+
 void A12KeysKeyboard::update()
 {
-    auto* area = object().find (name::upperArea);
     auto* w = ui::widgetOf (object());
     const bool shown = w != nullptr && w->isVisible();
     if (! shown)

@@ -80,7 +80,7 @@ public:
 
 private:
     void build();
-    engine::SceneObject* copyKey (engine::SceneObject& keyTemplate, engine::SceneObject& anchor, const KeySpec& spec);
+    engine::SceneObject* copyKey (engine::SceneObject& keyTemplate, engine::SceneObject& anchor, const KeyEntry& entry);
     void buildVoices();
     void applySounds (const std::vector<ClipPtr>& set);
     void writeHelpLabels();
@@ -163,7 +163,11 @@ public:
     int V_key2 = 0;
     bool isPressed = false;
 
+    void start() override;
     void update() override;
+
+private:
+    engine::SceneObject* area = nullptr;    // the key's upper touch area, looked up on start
 };
 
 // The same for any button, on every platform: the press and release go to its own object.

@@ -124,6 +124,7 @@ protected:
     {
         ASSERT_TRUE (AudioSystem::instance().startOffline (rate, block));
         AudioSystem::instance().mixer().resetParameters();
+        AudioSystem::instance().mixer().setLimiter (true);
         AudioSystem::instance().listener().setPaused (false);
         AudioSystem::instance().clock().setPaused (false);
         AudioSystem::instance().clock().setLoopLength (0.0);
@@ -135,7 +136,13 @@ protected:
 class FormatTest : public OfflineTest, public testing::WithParamInterface<Format>
 {
 protected:
-    void SetUp() override { startAudio (GetParam().rate, GetParam().block); }
+    // These measure voices and groups to the sample: the master limiter (with its look-ahead
+    // delay) has tests of its own.
+    void SetUp() override
+    {
+        startAudio (GetParam().rate, GetParam().block);
+        AudioSystem::instance().mixer().setLimiter (false);
+    }
     int rate() const { return GetParam().rate; }
 };
 } // namespace audiotest

@@ -18,6 +18,15 @@ bool waitForFrames (std::int64_t frames)
     return AudioSystem::instance().framesRendered() >= frames;
 }
 
+// The threads of this process now.
+std::size_t threadCount()
+{
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& t : std::filesystem::directory_iterator ("/proc/self/task"))
+        ++n;
+    return n;
+}
+
 struct WavFile
 {
     SF_INFO info {};
@@ -40,6 +49,8 @@ WavFile readWav16 (const std::filesystem::path& p)
 TEST (Devices, RealtimeStartsOnADeviceOrTheNullDeviceAndPullsBlocks)
 {
     auto& sys = AudioSystem::instance();
+    sys.shutdown();
+    const auto threadsBefore = threadCount();
     ASSERT_TRUE (sys.startRealtime (48000, 256));
     EXPECT_TRUE (sys.isRunning());
     EXPECT_FALSE (sys.isOffline());
@@ -58,11 +69,15 @@ TEST (Devices, RealtimeStartsOnADeviceOrTheNullDeviceAndPullsBlocks)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     EXPECT_TRUE (v.isPlaying());
     sys.renderFor (1.0);                 // not offline: does nothing
+    const bool nullDevice = sys.usesNullDevice();
     sys.shutdown();
     EXPECT_FALSE (sys.isRunning());
-    const auto frames = sys.framesRendered();
-    std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    EXPECT_EQ (sys.framesRendered(), frames);    // the device thread is gone
+    // Shutting down joins the null device's thread: no thread of the audio system is left, so
+    // nothing renders any more. (A real device's library may keep threads of its own.)
+    if (nullDevice)
+    {
+        EXPECT_EQ (threadCount(), threadsBefore);
+    }
 }
 
 TEST (Devices, OutputFileHoldsWhatTheListenerHeard)
@@ -105,11 +120,11 @@ TEST (Devices, OutputFileHoldsWhatTheListenerHeard)
         if (! realtime)
         {
             // Offline, the file and the tap saw the same blocks: each sample is the tap's value
-            // in 16 bits.
+            // in 16 bits (times 32768, the inverse of reading a 16-bit file).
             ASSERT_EQ ((std::size_t) w.info.frames * 2, heard.size());
             int worst = 0;
             for (std::size_t i = 0; i < heard.size(); ++i)
-                worst = std::max (worst, std::abs (w.samples[i] - (int) std::lrint (heard[i] * 32767.0f)));
+                worst = std::max (worst, std::abs (w.samples[i] - (int) std::clamp (std::lrint (heard[i] * 32768.0f), -32768L, 32767L)));
             EXPECT_EQ (worst, 0);
         }
         short peak = 0;

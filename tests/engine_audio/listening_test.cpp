@@ -37,6 +37,52 @@ TEST_P (Listening, FilterCutsAboveItsCutoff)
     EXPECT_LT (std::abs (db (plain / high)), 3.0);
 }
 
+// The filter's response worked out from its design: a resonant two-pole low-pass with
+// Q = 0.707 + 2.5 x Res followed by a Butterworth two-pole (Q = 1/sqrt 2), both at the cut-off,
+// 24 dB per octave in all. Each stage has the analog response 1 / (1 - w^2 + j w / Q) at
+// w = f / cut; the digital filter meets it with the bilinear frequency map, which puts w at
+// tan (pi f / rate) / tan (pi cut / rate) and holds the cut-off exactly.
+double designGainDb (double hz, double cut, double res, double rate)
+{
+    const double w = std::tan (pi * hz / rate) / std::tan (pi * cut / rate);
+    auto stage = [w] (double q) { return 1.0 / std::hypot (1.0 - w * w, w / q); };
+    return db (stage (0.707 + 2.5 * res) * stage (std::sqrt (0.5)));
+}
+
+// Tones at half, at and at twice the cut-off, measured through the filter group against the same
+// tone through the plain group (so the pan law and the master chain drop out): each within 1 dB
+// of the design. A cut-off an octave off misses by 10 dB or more at the cut-off itself.
+TEST_P (Listening, FilterMeetsItsDesignAroundTheCutoff)
+{
+    auto& mixer = AudioSystem::instance().mixer();
+    const auto settle = (std::size_t) (0.25 * rate()), measured = (std::size_t) (0.3 * rate());
+    auto level = [&] (double hz, Group g) {
+        Voice v;
+        v.setClip (sine (hz, 1, rate(), 0.1f));
+        v.setLoop (true);
+        v.setGroup (g);
+        v.play();
+        const auto out = render (0.55);
+        v.stop();
+        render (0.1);         // the filter's tail dies before the next tone
+        return rms (out.l, settle, settle + measured);
+    };
+    struct Case { float cut, res; };
+    const Case cases[] = { { 400, 0.0f }, { 1000, 0.575f }, { 2500, 1.15f }, { 700, 0.3f } };
+    for (const auto& c : cases)
+    {
+        mixer.setParameter ("Cut", c.cut);
+        mixer.setParameter ("Res", c.res);
+        for (double f : { 0.5 * c.cut, (double) c.cut, 2.0 * c.cut })
+        {
+            SCOPED_TRACE ("cut " + std::to_string (c.cut) + " Hz, res " + std::to_string (c.res) + ", tone "
+                          + std::to_string (f) + " Hz");
+            const double gain = db (level (f, Group::filter) / level (f, Group::plain));
+            EXPECT_NEAR (gain, designGainDb (f, c.cut, c.res, rate()), 1.0);
+        }
+    }
+}
+
 TEST_P (Listening, EchoRepeatsAtDelayAndDecay)
 {
     // A short smooth burst, then silence: the output holds the burst and, 150 ms later, its copy

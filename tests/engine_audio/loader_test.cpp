@@ -1,10 +1,10 @@
 // The loaders: every WAV sample format, MP3 (CBR, VBR, ID3), addresses, whole and streamed clips,
 // the malformed corpus, cut-short files, and the probe command.
 #include "audio_test_util.h"
-#include "support/needs.h"
 #include "sound_files.h"
 
 #include "engine/audio/probe.h"
+#include "support/needs.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -13,6 +13,16 @@ using namespace audiotest;
 
 namespace
 {
+// Waits until the device thread has mixed `frames` in all; false after ten seconds, which a
+// working device needs a small part of.
+bool renderedAtLeast (std::int64_t frames)
+{
+    const auto& sys = AudioSystem::instance();
+    for (int i = 0; i < 10000 && sys.framesRendered() < frames; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    return sys.framesRendered() >= frames;
+}
+
 struct Workload
 {
     std::vector<std::unique_ptr<Voice>> voices;
@@ -146,16 +156,15 @@ TEST (AudioThread, NoAllocationLockOrFileWriteWhileMixing)
     ASSERT_TRUE (sys.startRealtime (44100, 256));
     Workload rt;
     rt.setUp (44100);
-    while (sys.framesRendered() < 4096)
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    ASSERT_TRUE (renderedAtLeast (4096)) << "the device thread renders nothing";
     const auto start = rtcount::now();
-    const auto firstFrame = sys.framesRendered();
+    // Each step of the workload is followed by at least one block the device thread mixed.
     for (int f = 0; f < 60; ++f)
     {
+        const auto mixed = sys.framesRendered();
         rt.step (f);
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        ASSERT_TRUE (renderedAtLeast (mixed + 2 * 256)) << "the device thread stopped at step " << f;
     }
-    EXPECT_GT (sys.framesRendered(), firstFrame);
     EXPECT_EQ (rtcount::now(), start) << "real time";
     rt.tearDown();
     sys.shutdown();

@@ -1,5 +1,7 @@
 #pragma once
 // Test sound files written with libsndfile (WAV in every sample format, MP3 through its encoder).
+#include "support/scratch_dir.h"
+
 #include <sndfile.h>
 
 #include <cmath>
@@ -11,11 +13,11 @@
 
 namespace audiotest
 {
-inline std::filesystem::path scratchDir()
+// One scratch folder for the test binary, removed with its files when the binary exits.
+inline const std::filesystem::path& scratchDir()
 {
-    auto dir = std::filesystem::temp_directory_path() / ("traxelo-audio-tests-" + std::to_string (::getpid()));
-    std::filesystem::create_directories (dir);
-    return dir;
+    static const testsupport::ScratchDir dir ("traxelo-audio-tests");
+    return dir.path;
 }
 
 // A sine of `freq` on the left channel and 1.5 x freq on the right (when stereo), at 0.5 amplitude.

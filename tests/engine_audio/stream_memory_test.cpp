@@ -1,8 +1,8 @@
 // A 38 MB MP3 (the largest import a user can choose) plays as a streamed clip with bounded
 // memory. The file is made here: a few seconds encoded once, their frames repeated.
 #include "audio_test_util.h"
-#include "support/needs.h"
 #include "sound_files.h"
+#include "support/needs.h"
 
 #include <unistd.h>
 

@@ -8,7 +8,11 @@ namespace
 class Voices : public OfflineTest
 {
 protected:
-    void SetUp() override { startAudio (rate, 256); }
+    void SetUp() override
+    {
+        startAudio (rate, 256);
+        AudioSystem::instance().mixer().setLimiter (false);    // timing to the sample
+    }
     static constexpr int rate = 48000;
     void blocks (int n) { AudioSystem::instance().renderFrames ((std::int64_t) n * 256); }
 };

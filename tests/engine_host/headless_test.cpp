@@ -2,6 +2,7 @@
 // tree dumps, and determinism.
 #include "engine/host/headless.h"
 #include "engine/core/log.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,13 +14,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-fs::path tempDir (const std::string& name)
-{
-    auto d = fs::temp_directory_path() / ("traxelo-host-" + name + "-" + std::to_string (::getpid()));
-    fs::remove_all (d);
-    fs::create_directories (d);
-    return d;
-}
 
 // Records the touch events and fixed steps it sees.
 struct Probe final : engine::Component
@@ -110,7 +104,8 @@ TEST (Script, WordsCommentsAndQuotes)
 
 TEST (Perform, UnknownCommandsAndWrongArgumentCountsStopWith2)
 {
-    const auto dir = tempDir ("args");
+    const testsupport::ScratchDir scratch ("traxelo-host-args");
+    const auto& dir = scratch.path;
     EXPECT_EQ (perform ("0 jump A1\n", dir), 2);
     EXPECT_EQ (perform ("0 click\n", dir), 2);
     EXPECT_EQ (perform ("0 set int k notanumber\n", dir), 2);
@@ -122,7 +117,8 @@ TEST (Perform, UnknownCommandsAndWrongArgumentCountsStopWith2)
 
 TEST (Perform, FingersByNameDeliverPressClickDragAndDoubleClick)
 {
-    const auto dir = tempDir ("fingers");
+    const testsupport::ScratchDir scratch ("traxelo-host-fingers");
+    const auto& dir = scratch.path;
     std::vector<std::string> events;
     // Frames are 1/60 s: 0.1 s is frame 6, 0.2 s frame 12, 0.3 s frame 18.
     // The first click names the object by its path; its release must find the finger again.
@@ -140,7 +136,8 @@ TEST (Perform, FingersByNameDeliverPressClickDragAndDoubleClick)
 
 TEST (Perform, SettingsDumpTreeDumpAndTheVirtualClock)
 {
-    const auto dir = tempDir ("dumps");
+    const testsupport::ScratchDir scratch ("traxelo-host-dumps");
+    const auto& dir = scratch.path;
     const auto s = (dir / "s.json").string(), t = (dir / "t.json").string();
     // The pad is clicked by its path: the finger is found again by that name and released.
     ASSERT_EQ (perform ("0 set float Volume_A1 0.5\n0 set string name \"x y\"\n0.5 click Pads/A1\n"
@@ -163,7 +160,8 @@ TEST (Perform, TheSameScriptGivesTheSameResults)
     std::string results[2];
     for (int run = 0; run < 2; ++run)
     {
-        const auto dir = tempDir ("same" + std::to_string (run));
+        const testsupport::ScratchDir scratch ("traxelo-host-same" + std::to_string (run));
+        const auto& dir = scratch.path;
         std::string text = script;
         text.replace (text.find ("OUT"), 3, (dir / "s.json").string());
         ASSERT_EQ (perform (text, dir), 0);

@@ -209,34 +209,72 @@ TEST (Persistence, FreshStartsEmptyAndForgetsTheOldFile)
 }
 
 // The app writes the same keys over and over; only a real change may reach the database. The
-// WAL grows by at least a page with every transaction, so its size shows whether one happened.
+// WAL grows by at least a page with every transaction, so its size shows whether one happened,
+// and reopening shows what was stored. The same value means the same type and the same bits:
+// -0.0 is not 0.0 (a pan knob at -0.0 must come back as -0.0), and NaN is NaN.
 TEST (Persistence, RewritingTheSameValueWritesNothing)
 {
+    using Value = engine::Settings::Value;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case { const char* key; Value first, second; bool writes; };
+    const Case cases[] = {
+        { "same int", 1, 1, false },
+        { "same float", 0.5f, 0.5f, false },
+        { "same text", std::string ("x"), std::string ("x"), false },
+        { "same empty text", std::string(), std::string(), false },
+        { "NaN over NaN", nan, nan, false },
+        { "-0.0 over 0.0", 0.0f, -0.0f, true },
+        { "0.0 over -0.0", -0.0f, 0.0f, true },
+        { "new int", 1, 2, true },
+        { "new float", 0.5f, 0.25f, true },
+        { "number over NaN", nan, 0.5f, true },
+        { "NaN over a number", 0.5f, nan, true },
+        { "new text", std::string ("x"), std::string ("y"), true },
+        { "same number, other type", 1, 1.0f, true },
+        { "same text, was a number", 7, std::string ("7"), true },
+    };
+    auto put = [] (engine::Settings& s, const std::string& key, const Value& v) {
+        if (auto* i = std::get_if<int> (&v))
+            s.setInt (key, *i);
+        else if (auto* f = std::get_if<float> (&v))
+            s.setFloat (key, *f);
+        else
+            s.setString (key, std::get<std::string> (v));
+    };
     TempDir tmp;
     const fs::path file = tmp / "settings.db";
     const fs::path wal = tmp / "settings.db-wal";
     engine::Settings s;
     ASSERT_TRUE (s.open (file));
-    s.setInt ("pad", 1);
-    s.setFloat ("vol", 0.5f);
-    s.setString ("name", "x");
-    const auto before = fs::file_size (wal);
-    for (int i = 0; i < 50; ++i)
+    for (const auto& c : cases)
+        put (s, c.key, c.first);
+    Values expected;
+    for (const auto& c : cases)
     {
-        s.setInt ("pad", 1);
-        s.setFloat ("vol", 0.5f);
-        s.setString ("name", "x");
-        s.deleteKey ("absent");
+        const auto before = fs::file_size (wal);
+        put (s, c.key, c.second);
+        if (c.writes)
+        {
+            EXPECT_GT (fs::file_size (wal), before) << c.key << ": the change was not stored";
+        }
+        else
+        {
+            EXPECT_EQ (fs::file_size (wal), before) << c.key << ": an unchanged value was written";
+        }
+        const auto after = fs::file_size (wal);
+        put (s, c.key, c.second);           // now it is the stored value in every case
+        put (s, c.key, c.second);
+        EXPECT_EQ (fs::file_size (wal), after) << c.key << ": a rewrite was written";
+        expected[c.key] = c.second;
     }
-    EXPECT_EQ (fs::file_size (wal), before);
+    const auto before = fs::file_size (wal);
+    s.deleteKey ("absent");
+    EXPECT_EQ (fs::file_size (wal), before) << "deleting a missing key wrote";
 
-    // Same number, other type: that is a change and must be stored.
-    s.setFloat ("pad", 1.0f);
-    EXPECT_GT (fs::file_size (wal), before);
     s.close();
-    ASSERT_TRUE (s.open (file));
-    EXPECT_EQ (s.getFloat ("pad", -1.0f), 1.0f);
-    EXPECT_EQ (s.getInt ("pad", -1), -1);
+    engine::Settings reopened;
+    ASSERT_TRUE (reopened.open (file));
+    EXPECT_TRUE (sameValues (reopened.all(), expected)) << describe (reopened.all());
 }
 
 // Each way a store can be found damaged or unusable when it is opened.

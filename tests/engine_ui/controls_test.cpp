@@ -1,6 +1,7 @@
 // Controls: callback lists, buttons, progress bars and sliders, grids, scroll views, drop-down
 // lists, labels and the localization service.
 #include "ui_fixture.h"
+#include "support/scratch_dir.h"
 
 #include <fstream>
 #include <unistd.h>
@@ -215,7 +216,8 @@ TEST (Label, OverflowModes)
 
 TEST (Localization, LoadSelectAndFollowingLabels)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("traxelo-ui-lang-" + std::to_string (::getpid()));
+    const testsupport::ScratchDir scratch ("traxelo-ui-lang");
+    const auto& dir = scratch.path;
     std::filesystem::create_directories (dir / "lang");
     std::ofstream (dir / "lang" / "EN.json") << R"({"preset": "Preset", "tour": "Tap to go on"})";
     std::ofstream (dir / "lang" / "RU.json") << R"({"strings": {"preset": "Пресет"}})";
@@ -247,5 +249,4 @@ TEST (Localization, LoadSelectAndFollowingLabels)
         }
         EXPECT_EQ (loc.get ("tour"), "tour");   // missing in RU: the key
     }
-    std::filesystem::remove_all (dir);
 }

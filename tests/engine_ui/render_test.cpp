@@ -2,6 +2,7 @@
 // panel alpha, clipping, tinting, rotation and text (including a fallback font for CJK).
 #include "ui_fixture.h"
 #include "support/needs.h"
+#include "support/scratch_dir.h"
 
 #include <fstream>
 #include <unistd.h>
@@ -37,7 +38,8 @@ TEST (Render, ScreenshotWritesAPngOfTheRequestedSize)
 {
     World w;
     solid (w, "Red", 0, 0, 400, 400, { 1, 0, 0, 1 });
-    const auto dir = std::filesystem::temp_directory_path() / ("traxelo-ui-shot-" + std::to_string (::getpid()));
+    const testsupport::ScratchDir scratch ("traxelo-ui-shot");
+    const auto& dir = scratch.path;
     struct Case { int w, h; bool ok; };
     for (auto c : { Case { 1280, 720, true }, Case { 2400, 1080, true }, Case { 0, 720, false }, Case { 100000, 10, false } })
     {
@@ -58,7 +60,6 @@ TEST (Render, ScreenshotWritesAPngOfTheRequestedSize)
     }
     // The screenshot leaves the screen size as it was.
     EXPECT_EQ (ui::screenWidth (w.e), 1920);
-    std::filesystem::remove_all (dir);
 }
 
 TEST (Render, PositionsFollowTheScreenScale)

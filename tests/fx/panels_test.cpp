@@ -1,7 +1,6 @@
 // The tool panels, the effects panel toggle, the pad reset and its request button, and the
 // vertical scroller.
 #include "fixture.h"
-#include "support/needs.h"
 
 #include "fx/xy_pad.h"
 #include "pads/checker.h"
@@ -12,6 +11,7 @@
 #include "pads/player.h"
 #include "pads/vert_bar.h"
 #include "shell/texturer.h"
+#include "support/needs.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // switch, that each group sounds like its effect, that a voice plays on without a gap while its
 // group changes, and the held low-pass with no effect chosen and with the filter.
 #include "fixture.h"
-#include "support/needs.h"
 
 #include "fx/names.h"
+#include "support/needs.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // the tilt button switches it off, frozen when an effect is chosen, heard as the reverb's tail;
 // the tilt panel and its indicator.
 #include "fixture.h"
-#include "support/needs.h"
 
 #include "fx/buttons.h"
 #include "fx/names.h"
 #include "shell/texturer.h"
 
 #include "engine/core/log.h"
+#include "support/needs.h"
 
 #include <gtest/gtest.h>
 

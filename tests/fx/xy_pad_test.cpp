@@ -2,10 +2,10 @@
 // of a drag, each effect's remembered handle position, switch exclusivity, and a touch on the pad
 // with no effect on.
 #include "fixture.h"
-#include "support/needs.h"
 
 #include "fx/names.h"
 #include "shell/texturer.h"
+#include "support/needs.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +59,37 @@ TEST (XYPad, ParametersAtTheCornersAndTheCentre)
         const auto p = paramsOf (c.sw);
         EXPECT_NEAR (Screen::param (p.x), c.x, 1e-3f * (1.0f + c.x));
         EXPECT_NEAR (Screen::param (p.y), c.y, 1e-4f);
+        s.up ("FXPad");
+    }
+}
+
+// Between the corners each parameter is linear in the handle's place: the handle is put at a
+// quarter and three quarters of the way across (and up), and the next drag event sends it.
+TEST (XYPad, ParametersAreLinearAcrossThePad)
+{
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
+    struct Case { const char* sw; float fx, fy; float x, y; };   // fx, fy: -1 left or bottom, 1 right or top
+    const Case cases[] = {
+        { "FXFilter", -0.5f, 0.5f, 2725, 0.8625f },
+        { "FXFilter", 0.5f, -0.5f, 7575, 0.2875f },
+        { "FXFilter", 0.25f, 0.25f, 6362.5f, 0.71875f },
+        { "FXFlanger", -0.5f, 0.5f, 0.5f, 0.75f },
+        { "FXFlanger", 0.5f, -0.5f, 1.5f, 0.25f },
+        { "FXEcho", -0.5f, 0.5f, 75, 0.225f },
+        { "FXEcho", 0.5f, -0.5f, 225, 0.075f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.sw) + " at " + std::to_string (c.fx) + ", " + std::to_string (c.fy));
+        Screen s;
+        touchPadWith (s, c.sw);
+        s.drag (0, -60);                    // the drag begins (it sends the centre)
+        const auto dz = s.pad().dz;
+        s.obj ("FXHandle").localPosition = { c.fx * dz.x, c.fy * dz.y, 0.0f };
+        s.drag (1, 1);
+        const auto p = paramsOf (c.sw);
+        EXPECT_NEAR (Screen::param (p.x), c.x, 1e-4f * (1.0f + c.x));
+        EXPECT_NEAR (Screen::param (p.y), c.y, 1e-5f);
         s.up ("FXPad");
     }
 }

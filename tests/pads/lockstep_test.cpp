@@ -49,6 +49,7 @@ struct Rendered
     std::vector<float> heard;
     std::vector<Instrument::Span> spans;
     std::vector<Snapshot> states;                 // per span
+    std::int64_t latency = 0;                     // output frames behind the mix (the limiter)
 };
 
 Rendered perform (const Script& script, int frames, int block = 256)
@@ -80,17 +81,19 @@ Rendered perform (const Script& script, int frames, int block = 256)
     }
     out.heard = in.heard();
     out.spans = in.spans();
+    out.latency = audio::AudioSystem::instance().mixer().latencyFrames();
     return out;
 }
 
 // Compares the left channel with the model "every playing row at the clock's position", frame by
-// frame. The first 64 frames after any change (a start, a stop, a new clip, a clock reset) are
-// de-click ramps and are left out. `shiftRow` moves one row of the model by `shift` frames.
+// frame. The first 441 frames after any change (a start, a stop, a new clip, a clock reset) are
+// de-click ramps and crossfades (10 ms) and are left out. The heard mix runs the master
+// limiter's look-ahead behind the model. `shiftRow` moves one row of the model by `shift` frames.
 struct Match { double gain = 0.0, worst = 0.0; std::int64_t compared = 0; };
 
 Match compare (const Rendered& r, int fromSpan, int shiftRow = -1, int shift = 0)
 {
-    constexpr int declick = 64;
+    constexpr int declick = 441;
     std::vector<double> model, heard;
     std::int64_t clockBefore = 0;
     const Snapshot* heardBefore = nullptr;     // the state of the last span that rendered frames
@@ -121,8 +124,11 @@ Match compare (const Rendered& r, int fromSpan, int shiftRow = -1, int shift = 0
                     p += frames;
                 m += noise (st.seed, p);
             }
+            const auto at = (std::size_t) (2 * (s.first + k + r.latency));
+            if (at >= r.heard.size())
+                continue;
             model.push_back (m);
-            heard.push_back (r.heard[(std::size_t) (2 * (s.first + k))]);
+            heard.push_back (r.heard[at]);
         }
         clockBefore = s.clockAtEnd;
     }

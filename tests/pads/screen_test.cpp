@@ -4,7 +4,6 @@
 // names, the stutter button shows its state, a one-shot pad lights, a knob changes its pad's
 // volume, and the rendered file holds sound.
 #include "engine/audio/audio.h"
-#include "support/needs.h"
 #include "engine/core/engine.h"
 #include "engine/host/headless.h"
 #include "engine/host/hooks.h"
@@ -12,6 +11,8 @@
 #include "pads/fill_amounter.h"
 #include "pads/voice.h"
 #include "screens/screens.h"
+#include "support/needs.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -120,19 +121,13 @@ bool perform (const std::string& script, const fs::path& dir, bool render,
 
 bool haveAssets() { return fs::exists (fs::path (TRAXELO_ASSETS_DIR) / "presets" / "0" / "A1.wav"); }
 
-fs::path freshDir (const std::string& name)
-{
-    const auto dir = fs::temp_directory_path() / ("traxelo-pads-" + name + "-" + std::to_string (::getpid()));
-    fs::remove_all (dir);
-    fs::create_directories (dir);
-    return dir;
-}
 } // namespace
 
 TEST (MainScreen, APerformanceOfPadsPresetsStutterOneShotsAndKnobs)
 {
     TRAXELO_NEEDS (haveAssets(), "the generated assets");
-    const auto dir = freshDir ("screen");
+    const testsupport::ScratchDir scratch ("traxelo-pads-screen");
+    const auto& dir = scratch.path;
     const std::string d = dir.string() + "/";
     const std::string script =
         // The pad sound settings of an earlier run: A1 at half volume.
@@ -213,7 +208,6 @@ TEST (MainScreen, APerformanceOfPadsPresetsStutterOneShotsAndKnobs)
     for (std::size_t i = 44; i + 1 < bytes.size(); i += 2)
         peak = std::max (peak, std::abs ((int) (std::int16_t) ((std::uint8_t) bytes[i] | ((std::uint8_t) bytes[i + 1] << 8))));
     EXPECT_GT (peak, 3000);
-    fs::remove_all (dir);
 }
 
 TEST (MainScreen, KnobsOfTheOpenedKnobPanelTurnAndReturnByTouch)
@@ -229,7 +223,8 @@ TEST (MainScreen, KnobsOfTheOpenedKnobPanelTurnAndReturnByTouch)
             engine::ui::setAlpha (*o, 1.0f);
         return true;
     }, 0, 0);
-    const auto dir = freshDir ("knobs");
+    const testsupport::ScratchDir scratch ("traxelo-pads-knobs");
+    const auto& dir = scratch.path;
     const std::string d = dir.string() + "/";
     const char* shots = std::getenv ("TRAXELO_SHOTS_DIR");
     // At 1280 x 720 a screen pixel is 1.5 UI units: 40 pixels up are 60 units, 0.3 of a knob.
@@ -274,7 +269,6 @@ TEST (MainScreen, KnobsOfTheOpenedKnobPanelTurnAndReturnByTouch)
     // A1 is row A's current pad: its voice followed the knob; the lit arc shows the value.
     EXPECT_FLOAT_EQ (rowVolume, 1.0f);
     EXPECT_FLOAT_EQ (fillA1, 1.0f);
-    fs::remove_all (dir);
 }
 
 namespace
@@ -299,7 +293,8 @@ TEST (MainScreen, FactoryLoopsStartedLateSoundAsLoopsStartedTogether)
     const std::string late = "0.2 click A1\n1.3 click B2\n2.7 click C3\n5.1 click D4\n7.9 click E1\n9.4 click F2\n";
     const std::string together = "0.2 click A1\n0.2 click B2\n0.2 click C3\n0.2 click D4\n0.2 click E1\n0.2 click F2\n";
     const std::string rest = "11.0 click PresetButton\n12.5 down SyncButton\n13.0 up SyncButton\n14.0 quit\n";
-    const auto a = freshDir ("late"), b = freshDir ("together");
+    const testsupport::ScratchDir scratchA ("traxelo-pads-late"), scratchB ("traxelo-pads-together");
+    const auto &a = scratchA.path, &b = scratchB.path;
     ASSERT_TRUE (perform (late + rest, a, true));
     ASSERT_TRUE (perform (together + rest, b, true));
     const auto x = wavSamples (a / "out.wav"), y = wavSamples (b / "out.wav");
@@ -318,6 +313,4 @@ TEST (MainScreen, FactoryLoopsStartedLateSoundAsLoopsStartedTogether)
     for (std::size_t n = (std::size_t) (8.0 * 44100) * 2; n < (std::size_t) (9.0 * 44100) * 2; ++n)
         before = std::max (before, std::abs ((int) x[n] - (int) y[n]));
     EXPECT_GT (before, 1000);
-    fs::remove_all (a);
-    fs::remove_all (b);
 }

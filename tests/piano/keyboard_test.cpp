@@ -3,9 +3,9 @@
 // two keys held, a press too short for a fixed step, the sliders on sounding notes, and every
 // key of every factory set in tune.
 #include "fixture.h"
-#include "support/needs.h"
 
 #include "content/checks.h"
+#include "support/needs.h"
 
 #include <gtest/gtest.h>
 

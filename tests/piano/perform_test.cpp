@@ -3,12 +3,13 @@
 // button steps the sets and a preset load returns it to set 1, the help shows the key letters,
 // and the rendered file holds the notes.
 #include "fixture.h"
-#include "support/needs.h"
 
 #include "content/checks.h"
 #include "engine/host/headless.h"
 #include "engine/host/hooks.h"
 #include "screens/screens.h"
+#include "support/needs.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -84,9 +85,8 @@ bool perform (const std::string& script, const fs::path& dir)
 TEST (PianoPerformance, KeysSetsAndHelpInAScriptedPerformance)
 {
     TRAXELO_NEEDS (pianotest::haveAssets(), "the generated assets");
-    const auto dir = fs::temp_directory_path() / ("traxelo-piano-perform-" + std::to_string (::getpid()));
-    fs::remove_all (dir);
-    fs::create_directories (dir);
+    const testsupport::ScratchDir scratch ("traxelo-piano-perform");
+    const auto& dir = scratch.path;
     const std::string d = dir.string() + "/";
     const std::string script =
         "0.3 click PianoButton\n"
@@ -147,5 +147,4 @@ TEST (PianoPerformance, KeysSetsAndHelpInAScriptedPerformance)
         mono.push_back (out.at (i, 0));
     EXPECT_NEAR (checks::cents (checks::estimatePitch (mono, out.rate, 0.05), 261.63), 0.0, 5.0);
     EXPECT_GT (checks::peakDb (out), -30.0);
-    fs::remove_all (dir);
 }

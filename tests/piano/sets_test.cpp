@@ -3,10 +3,10 @@
 // hardware keys, and the start order (a set applied before the keys exist, a set that lacks
 // sounds, a second screen).
 #include "fixture.h"
-#include "support/needs.h"
 
 #include "piano/names.h"
 #include "pads/calls_out.h"
+#include "support/needs.h"
 
 #include <gtest/gtest.h>
 
@@ -405,4 +405,30 @@ TEST_F (HardwareKeys, OnAPhoneOnlyWithTheTestSwitch)
     p.frame();
     EXPECT_FALSE (bind.isPressed);
     EXPECT_EQ (piano::changepiano::currentNumber, 2);
+}
+
+TEST_F (PianoBuild, NewKeyTexturesShowAtTheNextFixedStepByShape)
+{
+    Piano p;
+    std::vector<std::shared_ptr<ui::Texture>> t;
+    for (const char* n : { "wl on", "wl off", "wm on", "wm off", "wr on", "wr off", "b on", "b off" })
+        t.push_back (ui::Texture::solid (n, 2, 2, { 1, 1, 1, 1 }));
+    p.down (0, "Key_D");                    // held while the textures change
+    p.frame();
+    p.keyboard().Update_key_textures (t);
+    p.frame();
+    auto shown = [&] (const char* key) { return p.obj (key).getComponent<ui::TextureWidget>()->texture()->name(); };
+    const std::pair<const char*, const char*> cases[] = { { "Key_C", "wl off" }, { "Key_D", "wm on" }, { "Key_E", "wr off" },
+                                                          { "Key_F", "wl off" }, { "Key_B", "wr off" }, { "Key_A#", "b off" } };
+    for (auto [key, tex] : cases)
+        EXPECT_EQ (shown (key), tex) << key;
+    p.up (0);
+    p.frames (2);
+    EXPECT_EQ (shown ("Key_D"), "wm off");
+    // Fewer than eight pictures change nothing.
+    p.errors.clear();
+    p.keyboard().Update_key_textures ({ t[0], t[1] });
+    p.frames (2);
+    EXPECT_EQ (p.errors.size(), 1u);
+    EXPECT_EQ (shown ("Key_C"), "wl off");
 }

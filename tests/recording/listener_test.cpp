@@ -48,6 +48,9 @@ TEST (RecorderOnListener, FileHoldsWhatTheListenerHears)
         SCOPED_TRACE (std::to_string (c.rate) + " Hz, blocks of " + std::to_string (c.block));
         auto& sys = AudioSystem::instance();
         ASSERT_TRUE (sys.startOffline (c.rate, c.block));
+        // The chirp goes past the recorder's clamp: the master limiter, which would hold it
+        // below, is off here.
+        sys.mixer().setLimiter (false);
         {
             rectest::ScratchDir d;
             engine::EngineConfig cfg = rectest::config (d.path / "data", { d.path / "none" });
@@ -93,6 +96,7 @@ TEST (RecorderOnListener, FileHoldsWhatTheListenerHears)
             EXPECT_TRUE (clipped);
             EXPECT_EQ (rec.mixWriter().droppedBlocks(), 0u);
         }
+        sys.mixer().setLimiter (true);
         sys.shutdown();
     }
 }

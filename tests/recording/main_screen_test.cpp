@@ -3,7 +3,6 @@
 // the new recording, play, seek, delete, the demos tab, and closing brings the loops back in
 // lock-step.
 #include "engine/audio/audio.h"
-#include "support/needs.h"
 #include "engine/core/engine.h"
 #include "engine/ui/ui.h"
 #include "pads/player.h"
@@ -12,6 +11,7 @@
 #include "recording/slots.h"
 #include "screens/screens.h"
 #include "test_support.h"
+#include "support/needs.h"
 
 #include <gtest/gtest.h>
 

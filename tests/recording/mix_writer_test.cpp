@@ -133,7 +133,10 @@ TEST (MixWriter, CloseKeepsEveryAcceptedBlockAndNothingAfter)
         const std::uint64_t before = handed.load();
         const auto r = w.close();
         const auto sizeAtClose = std::filesystem::file_size (path);
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        // The audio thread hands over a few more blocks after the close, then stops; the file is
+        // checked once it has been joined.
+        const std::uint64_t atClose = handed.load();
+        EXPECT_TRUE (eventually ([&] { return handed.load() >= atClose + 4 * static_cast<std::uint64_t> (blockFrames); }));
         quit = true;
         audio.join();
 

@@ -11,14 +11,17 @@ namespace
 {
 struct Output
 {
-    std::string out;
+    std::string out, err;
     int status = -1;
 };
 
-Output run (const std::string& command)
+// Runs a shell command; its standard output and its standard error are kept apart, so a warning
+// a tool prints (a locale it does not know, say) never mixes into what it read.
+Output run (const std::string& command, const std::filesystem::path& scratch)
 {
     Output o;
-    FILE* p = ::popen ((command + " 2>&1").c_str(), "r");
+    const auto errFile = scratch / "stderr.txt";
+    FILE* p = ::popen ((command + " 2>'" + errFile.string() + "'").c_str(), "r");
     if (p == nullptr)
         return o;
     std::array<char, 4096> buf {};
@@ -26,6 +29,8 @@ Output run (const std::string& command)
     while ((n = std::fread (buf.data(), 1, buf.size(), p)) > 0)
         o.out.append (buf.data(), n);
     o.status = ::pclose (p);
+    const auto err = rectest::readBytes (errFile);
+    o.err.assign (err.begin(), err.end());
     return o;
 }
 
@@ -52,8 +57,9 @@ TEST (Readers, PythonWaveReadsTheRecording)
     rectest::ScratchDir d;
     rectest::RecorderRig rig (d.path, {}, 48000);
     const auto file = makeRecording (rig);
-    const auto r = run ("python3 " + shellQuoted (READ_WAV_PY) + " " + shellQuoted (file));
-    ASSERT_EQ (r.status, 0) << r.out;
+    // The system's Python in isolated mode: no user site folder, no PYTHON* variables.
+    const auto r = run (std::string (SYSTEM_PYTHON) + " -I " + shellQuoted (READ_WAV_PY) + " " + shellQuoted (file), d.path);
+    ASSERT_EQ (r.status, 0) << r.out << r.err;
     EXPECT_EQ (r.out, "2 2 48000 48000 NONE\n"
                       "31128 x 200\n"
                       "-31128 x 200\n"
@@ -67,17 +73,20 @@ TEST (Readers, SoxReadsTheRecording)
     const auto file = makeRecording (rig);
 
     // Format fields as sox sees them; sox warns on stderr about a header that disagrees with the
-    // file, and the output must hold nothing else.
-    const auto fields = run ("for o in t r c b s; do soxi -$o " + shellQuoted (file) + "; done | tr '\\n' ' '");
+    // file, and there must be no such warning.
+    const auto fields = run ("for o in t r c b s; do soxi -$o " + shellQuoted (file) + "; done | tr '\\n' ' '", d.path);
     EXPECT_EQ (fields.out, "wav 48000 2 16 48000 ");
-    const auto duration = run ("soxi -D " + shellQuoted (file));
+    EXPECT_EQ (fields.err, "");
+    const auto duration = run ("soxi -D " + shellQuoted (file), d.path);
     EXPECT_EQ (duration.out, "1.000000\n");
+    EXPECT_EQ (duration.err, "");
 
     // The samples, decoded by sox to raw 16-bit: identical to the file's data.
     const auto raw = d.path / "out.raw";
-    const auto conv = run ("sox " + shellQuoted (file) + " -t raw -e signed-integer -b 16 -c 2 -L " + shellQuoted (raw));
-    ASSERT_EQ (conv.status, 0) << conv.out;
+    const auto conv = run ("sox " + shellQuoted (file) + " -t raw -e signed-integer -b 16 -c 2 -L " + shellQuoted (raw), d.path);
+    ASSERT_EQ (conv.status, 0) << conv.err;
     EXPECT_EQ (conv.out, "");
+    EXPECT_EQ (conv.err, "");
     const auto decoded = rectest::readBytes (raw);
     const auto wav = rectest::readWav (file);
     ASSERT_EQ (decoded.size(), 192000u);
@@ -91,7 +100,7 @@ TEST (Readers, SoxReadsTheRecording)
     rig.clock.tm_sec = 50;
     rig.rec->StartRecording();
     rig.rec->StopRecording();
-    const auto empty = run ("soxi -s " + shellQuoted (rig.rec->filepath));
-    EXPECT_EQ (empty.status, 0) << empty.out;
+    const auto empty = run ("soxi -s " + shellQuoted (rig.rec->filepath), d.path);
+    EXPECT_EQ (empty.status, 0) << empty.err;
     EXPECT_EQ (empty.out, "0\n");
 }

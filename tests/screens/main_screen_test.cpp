@@ -1,9 +1,9 @@
 // The main screen's layout: the names, tags and child orders the subsystems rely on, what is
 // visible and touchable when the screen opens, the layout at phone and desktop sizes, and the art.
 #include "engine/core/engine.h"
-#include "support/needs.h"
 #include "engine/ui/ui.h"
 #include "screens/main_screen.h"
+#include "support/needs.h"
 
 #include <gtest/gtest.h>
 

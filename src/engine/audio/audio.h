@@ -129,7 +129,9 @@ public:
     float volume() const noexcept         { return vol; }
     void setPitch (float p);              // playback rate, 1 = normal; clamped to 0..8
     float pitch() const noexcept          { return pitchValue; }
-    void setPan (float p);                // -1 left .. 1 right, constant-power law
+    // -1 left .. 1 right: a constant-power law for a mono clip, a balance for a stereo clip
+    // (0 leaves both sides at unity).
+    void setPan (float p);
     float pan() const noexcept            { return panValue; }
     void setLoop (bool loop);
     bool loop() const noexcept            { return looping; }
@@ -182,6 +184,17 @@ public:
     std::optional<float> getParameter (std::string_view name) const;
     // Puts every parameter back to its start value.
     void resetParameters();
+
+    // The master's peak limiter (on at start): no output sample beyond its ceiling (-0.5 dBFS),
+    // and the output unchanged, bit for bit, while the mix stays below it, delayed by its short
+    // look-ahead. Off is a measuring switch (tests, benchmarks): the master goes straight to the
+    // output, the look-ahead's delay included, so switching moves the output in time.
+    void setLimiter (bool on);
+    bool limiter() const noexcept;
+    static constexpr float limiterCeiling = 0.944f;
+    // Frames from the mix to the output (the limiter's look-ahead while it is on), as of the
+    // last mixed block.
+    int latencyFrames() const noexcept;
 };
 
 //==================================================================================================
@@ -218,7 +231,12 @@ class LoopClock final
 {
 public:
     void setLoopLength (double seconds);   // 0 = no length: position() is the running time
-    double loopLength() const noexcept;
+    // The cycle is exactly `frames` at `frequency` Hz (a loop clip's length): positions are
+    // computed from the frame count by integer arithmetic, so rows started any number of cycles
+    // apart stay together at every output rate. 0 frames = no length.
+    void setLoop (std::int64_t frames, int frequency);
+    void setLoop (const Clip* clip);       // the clip's length; null = no length
+    double loopLength() const noexcept;    // seconds
     void setPaused (bool paused);          // freezes the clock
     bool paused() const noexcept;
     void reset();                          // back to 0
@@ -329,6 +347,10 @@ public:
     // Offline only: renders exactly the frames that `seconds` more of virtual time cover, in
     // blocks of the block size; a remainder smaller than a block is carried to the next call.
     void renderFor (double seconds);
+    // Offline only: renders whole blocks until the output covers `seconds` of audio time since
+    // the start (the block that holds that instant included). What the main thread sends after
+    // this lands on the next block, so output frame n is time n / rate exactly.
+    void renderUntil (double seconds);
     // Offline only: renders frameCount frames now (in blocks; the last may be shorter).
     void renderFrames (std::int64_t frameCount);
     std::int64_t framesRendered() const noexcept;

@@ -10,6 +10,7 @@ void installHostHooks()
     auto& sys = AudioSystem::instance();
     h.startOffline = [&sys] (int rate, int block) { sys.startOffline (rate, block); };
     h.renderFor = [&sys] (double seconds) { sys.renderFor (seconds); };
+    h.renderUntil = [&sys] (double seconds) { sys.renderUntil (seconds); };
     h.startRealtime = [&sys] (int rate, int block) { return sys.startRealtime (rate, block); };
     h.shutdown = [&sys] { sys.shutdown(); };
     h.writeOutputTo = [&sys] (const std::filesystem::path& p) { return sys.writeOutputTo (p.string()); };

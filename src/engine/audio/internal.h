@@ -79,7 +79,7 @@ public:
 
     // Parameters as set (for getParameter).
     float parameters[rt::paramCount] {};
-    bool listenerPaused = false, clockPaused = false;
+    bool listenerPaused = false, clockPaused = false, limiterOn = true;
     double loopLengthSeconds = 0.0;
 
     // Taps.

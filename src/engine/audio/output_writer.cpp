@@ -59,8 +59,10 @@ void OutputWriter::drain()
         const auto n = sink->ring.read (in.data(), in.size()) & ~std::size_t (1);
         if (n == 0)
             return;
+        // The inverse of reading a 16-bit file (sample / 32768), so a 16-bit clip played at
+        // unity comes out as its own samples.
         for (std::size_t i = 0; i < n; ++i)
-            out[i] = (std::int16_t) std::lrint (std::clamp (in[i], -1.0f, 1.0f) * 32767.0f);
+            out[i] = (std::int16_t) std::clamp (std::lrint (in[i] * 32768.0f), -32768L, 32767L);
         std::fwrite (out.data(), sizeof (std::int16_t), n, file);
         written += n / 2;
     }

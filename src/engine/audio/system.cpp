@@ -237,6 +237,21 @@ void AudioSystem::renderFor (double seconds)
     detail::advancePacedLoads (seconds);
 }
 
+void AudioSystem::renderUntil (double seconds)
+{
+    auto& c = *corePtr;
+    if (c.mode != detail::Core::Mode::offline || ! (seconds > 0.0))
+        return;
+    // Whole blocks up to and including the one that holds the instant, as a device renders ahead
+    // of the moment it plays: what the main thread sends at that instant lands on the next block.
+    const auto block = (std::int64_t) c.engine.blockSize();
+    const auto at = (std::int64_t) std::ceil ((long double) seconds * (long double) c.engine.sampleRate() - 1e-6L);
+    const auto target = (at + block - 1) / block * block;
+    if (target > c.offlineFrames)
+        c.renderOffline (target - c.offlineFrames, true);
+    c.offlineSeconds = (long double) c.offlineFrames / (long double) c.engine.sampleRate();
+}
+
 void AudioSystem::renderFrames (std::int64_t frames)
 {
     auto& c = *corePtr;
@@ -351,6 +366,20 @@ void Mixer::resetParameters()
         setParameter (rt::parameterNames[i], rt::parameterStart[i]);
 }
 
+void Mixer::setLimiter (bool on)
+{
+    auto& c = detail::core();
+    c.limiterOn = on;
+    rt::Command cmd;
+    cmd.type = rt::Cmd::limiter;
+    cmd.value = on ? 1.0 : 0.0;
+    c.send (cmd);
+}
+
+static_assert (Mixer::limiterCeiling == rt::MasterLimiter::ceiling);
+bool Mixer::limiter() const noexcept { return detail::core().limiterOn; }
+int Mixer::latencyFrames() const noexcept { return detail::core().engine.latencyFrames(); }
+
 //==================================================================================================
 Listener::TapToken Listener::subscribe (Tap tap)
 {
@@ -451,11 +480,36 @@ int Listener::blockSize() const noexcept { return AudioSystem::instance().blockS
 void LoopClock::setLoopLength (double seconds)
 {
     auto& c = detail::core();
-    c.loopLengthSeconds = std::max (0.0, seconds);
+    c.loopLengthSeconds = std::isfinite (seconds) ? std::max (0.0, seconds) : 0.0;
     rt::Command cmd;
     cmd.type = rt::Cmd::clockLength;
     cmd.value = c.loopLengthSeconds;
+    cmd.count = -1;                  // seconds, rounded to output frames by the audio thread
     c.send (cmd);
+}
+
+void LoopClock::setLoop (std::int64_t frames, int frequency)
+{
+    auto& c = detail::core();
+    if (frames <= 0 || frequency <= 0)
+    {
+        frames = 0;
+        frequency = 0;
+    }
+    c.loopLengthSeconds = frequency > 0 ? (double) frames / frequency : 0.0;
+    rt::Command cmd;
+    cmd.type = rt::Cmd::clockLength;
+    cmd.value = frequency;
+    cmd.count = frames;
+    c.send (cmd);
+}
+
+void LoopClock::setLoop (const Clip* clip)
+{
+    if (clip == nullptr)
+        setLoop (0, 0);
+    else
+        setLoop (clip->frames(), clip->frequency());
 }
 
 double LoopClock::loopLength() const noexcept { return detail::core().loopLengthSeconds; }
@@ -488,7 +542,12 @@ double LoopClock::position() const noexcept
     if (rate <= 0)
         return 0.0;
     const auto f = e.clockFrames();
-    const auto len = e.loopFrames();
-    return (double) (len > 0 ? f % len : f) / rate;
+    const auto frames = e.cycleFrames();
+    const auto cycleRate = e.cycleFrequency();
+    if (frames <= 0 || cycleRate <= 0)
+        return (double) f / rate;
+    // As the audio thread computes it: exact remainder in units of 1 / (rate * cycleRate) s.
+    const auto units = (__int128) f * cycleRate % ((__int128) frames * rate);
+    return (double) (std::int64_t) units / ((double) rate * (double) cycleRate);
 }
 } // namespace engine::audio

@@ -425,9 +425,16 @@ int HeadlessHost::run (const std::vector<ScriptLine>& script)
         virtualTime = static_cast<double> (frame) * frameLength;
         if (virtualTime > end + 1e-9)
             break;
+        // The audio up to this frame's time is rendered before the frame runs, so what the frame
+        // does is heard from the next block on: output frame n is virtual time n / rate.
+        if (haveAudio && ! opts.realtime && frame > 0)
+        {
+            if (audio.renderUntil)
+                audio.renderUntil (virtualTime);
+            else if (audio.renderFor)
+                audio.renderFor (frameLength);
+        }
         eng.tick (frame == 0 ? 0.0 : frameLength);
-        if (haveAudio && ! opts.realtime && audio.renderFor && frame > 0)
-            audio.renderFor (frameLength);
         if (eng.quitRequested())
             break;
         ++frame;

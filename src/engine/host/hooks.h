@@ -44,6 +44,8 @@ struct AudioHooks
 {
     std::function<void (int rate, int block)> startOffline;     // no device; the host renders
     std::function<void (double seconds)> renderFor;             // offline: render this much time
+    // Offline: render whole blocks until the output covers this time since the start.
+    std::function<void (double seconds)> renderUntil;
     std::function<bool (int rate, int block)> startRealtime;    // output device or null device
     std::function<void()> shutdown;
     std::function<bool (const std::filesystem::path&)> writeOutputTo;   // 16-bit stereo WAV

@@ -188,11 +188,20 @@ void interpolate (const float* src, int stride, double pos, double step, int n, 
 #endif
 }
 
-void gains (float volume, float pan, bool muted, float& gl, float& gr) noexcept
+void gains (float volume, float pan, bool muted, bool stereo, float& gl, float& gr) noexcept
 {
-    // Constant-power pan law: theta = (pan + 1) * pi / 4; left cos, right sin. At the centre each
-    // side gets -3 dB; at -1 the right side is silent.
     const float v = muted ? 0.0f : volume;
+    if (stereo)
+    {
+        // A stereo clip pans as a balance: at the centre both sides play at unity, as in the
+        // file; toward one side the other side fades out linearly.
+        const float p = std::clamp (pan, -1.0f, 1.0f);
+        gl = v * std::min (1.0f, 1.0f - p);
+        gr = v * std::min (1.0f, 1.0f + p);
+        return;
+    }
+    // A mono clip takes a constant-power law: theta = (pan + 1) * pi / 4; left cos, right sin.
+    // At the centre each side gets -3 dB; at -1 the right side is silent.
     const float theta = (std::clamp (pan, -1.0f, 1.0f) + 1.0f) * (halfPi * 0.5f);
     gl = v * std::cos (theta);
     gr = v * std::sin (theta);
@@ -237,6 +246,8 @@ void Engine::prepare (int sampleRate, int blockSize)
     for (auto& lp : lowPass)
         lp.prepare (rate);
     reverb.prepare (rate);
+    limiter.prepare (rate);
+    crossfadeFrames = std::max (1, (int) std::lround (crossfadeSeconds * rate));
     for (int i = 0; i < paramCount; ++i)
         applyParameter (i, params[i]);
     for (auto& b : buses)
@@ -276,33 +287,61 @@ void Engine::render (float* out, int frames) noexcept
 }
 
 //-------------------------------------------------------------------------------------------------
-void Engine::startTail (VoiceRt& v) noexcept
+double Engine::voiceStep (const VoiceRt& v) const noexcept
+{
+    return (double) std::clamp (v.pitch, 0.0f, 8.0f) * ((double) v.source->rate / (double) rate);
+}
+
+void Engine::startTail (VoiceRt& v, int fadeFrames) noexcept
 {
     // The current playhead fades out on its own while the voice's state already reads stopped.
+    // It plays a copy of the frames it needs, with the speed and gains it has now.
     if (! v.playing || v.source == nullptr)
         return;
-    v.tail = v.head;
-    v.tail.fadeIn = 0;
-    v.tail.fadeOut = declickFrames;
-    v.tailActive = true;
-    v.tailOwnCopy = false;
     const auto& s = *v.source;
-    if (s.reader != nullptr)
+    const double step = voiceStep (v);
+    const auto first = (std::int64_t) std::floor (v.head.pos) - 1;
+    // A tail too fast for its copy is shortened to fit (at least one frame).
+    const int fade = std::max (1, std::min (fadeFrames, (int) std::floor ((tailCopyFrames - 5) / std::max (step, 1e-9))));
+    const int count = std::min (tailCopyFrames, (int) std::ceil (fade * step) + 5);
+    float* buf = tailCopies.get() + (size_t) (&v - voices.data()) * tailCopyFrames * 2;
+    gather (s, first, count, v.loop, buf);
+    v.tailSource = SourceView { buf, nullptr, count, std::min (s.channels, 2), s.rate };
+    v.tail = v.head;
+    v.tail.pos = v.head.pos - (double) first;
+    v.tail.fadeIn = 0;
+    v.tail.fadeOut = v.tail.fadeOutLength = fade;
+    v.tailStep = step;
+    if (v.gainsSet)
     {
-        const double step = (double) std::clamp (v.pitch, 0.0f, 8.0f) * ((double) s.rate / (double) rate);
-        const auto first = (std::int64_t) std::floor (v.head.pos) - 1;
-        const int count = (int) std::ceil (declickFrames * step) + 4;
-        if (count > tailCopyFrames)
-        {
-            v.tailActive = false;          // too fast to keep a copy: the tail is cut
-            return;
-        }
-        float* buf = tailCopies.get() + (size_t) (&v - voices.data()) * tailCopyFrames * 2;
-        s.reader->fetch (first, count, v.loop, buf);
-        v.tailSource = SourceView { buf, nullptr, count, std::min (s.channels, 2), s.rate };
-        v.tail.pos = v.head.pos - (double) first;
-        v.tailOwnCopy = true;
+        v.tailGainL = v.gainL;
+        v.tailGainR = v.gainR;
     }
+    else
+        gains (v.volume, v.pan, v.muted, s.channels >= 2, v.tailGainL, v.tailGainR);
+    v.tailActive = true;
+}
+
+double Engine::clockInClip (int clipRate) const noexcept
+{
+    // The clock's place in its cycle, in frames of a clip at clipRate. In units of
+    // 1 / (rate * cycleRate) seconds the clock stands at clock * cycleRate and the cycle is
+    // cycleFrames * rate long, both whole numbers: the remainder is exact however long the run,
+    // and rows started any number of cycles apart land on the same source frame.
+    if (cycleFrames_ <= 0 || cycleRate <= 0)
+        return (double) clock * ((double) clipRate / (double) rate);
+    const auto units = (__int128) clock * cycleRate % ((__int128) cycleFrames_ * rate);
+    if (clipRate == cycleRate)
+        return (double) (std::int64_t) units / (double) rate;
+    return (double) (std::int64_t) units * ((double) clipRate / ((double) rate * (double) cycleRate));
+}
+
+void Engine::startRamp (VoiceRt& v, bool midClip) noexcept
+{
+    // A start inside the clip fades in: over the crossfade after a clip change, else a de-click.
+    const int len = ! midClip ? 0 : v.crossfadeNext ? crossfadeFrames : declickFrames;
+    v.head.fadeIn = v.head.fadeInLength = len;
+    v.crossfadeNext = false;
 }
 
 void Engine::jumpTo (VoiceRt& v, double pos) noexcept
@@ -337,45 +376,45 @@ void Engine::apply (const Command& c) noexcept
             *v = VoiceRt {};
             break;
         case Cmd::voiceClip:
+            // A playing voice crossfades into its next start; the old sound fades out from its
+            // own copy, so the old clip may go as soon as this block is done.
+            v->crossfadeNext = v->playing;
+            startTail (*v, crossfadeFrames);
             v->source = static_cast<const SourceView*> (c.ptr);
             v->playing = false;
-            v->tailActive = false;         // the old clip may be freed once this block is done
             v->head = Playhead {};
             break;
         case Cmd::voicePlay:
             if (clipFrames (*v) <= 0) return;
             if (v->playing)
             {
-                startTail (*v);
+                startTail (*v, declickFrames);
                 v->head = Playhead {};
                 jumpTo (*v, 0.0);
             }
             else
             {
                 v->playing = true;
-                v->head.fadeIn = v->head.pos > 0.0 ? declickFrames : 0;
+                startRamp (*v, v->head.pos > 0.0);
             }
             break;
         case Cmd::voicePlayInPhase:
         {
             if (clipFrames (*v) <= 0) return;
-            startTail (*v);
-            const auto cycle = loopLength > 0 ? clock % loopLength : clock;
-            // Same rates give a factor of exactly 1, so the position is the clock's frame itself.
-            double pos = (double) cycle * ((double) v->source->rate / (double) rate);
-            pos = std::fmod (pos, (double) v->source->frames);
+            startTail (*v, declickFrames);
+            const double pos = std::fmod (clockInClip (v->source->rate), (double) v->source->frames);
             v->head = Playhead {};
             jumpTo (*v, pos);
-            v->head.fadeIn = pos > 0.0 ? declickFrames : 0;
+            startRamp (*v, pos > 0.0);
             v->playing = true;
             break;
         }
         case Cmd::voicePause:
-            startTail (*v);
+            startTail (*v, declickFrames);
             v->playing = false;
             break;
         case Cmd::voiceStop:
-            startTail (*v);
+            startTail (*v, declickFrames);
             v->playing = false;
             v->head = Playhead {};
             jumpTo (*v, 0.0);
@@ -386,8 +425,8 @@ void Engine::apply (const Command& c) noexcept
             const double pos = std::clamp (c.value * v->source->rate, 0.0, (double) v->source->frames);
             if (v->playing)
             {
-                startTail (*v);
-                v->head.fadeIn = declickFrames;
+                startTail (*v, declickFrames);
+                v->head.fadeIn = v->head.fadeInLength = declickFrames;
             }
             jumpTo (*v, pos);
             break;
@@ -424,7 +463,27 @@ void Engine::apply (const Command& c) noexcept
             break;
         case Cmd::clockPause: clockHeld = c.value != 0.0; break;
         case Cmd::clockReset: clock = 0; break;
-        case Cmd::clockLength: loopLength = std::max<std::int64_t> (0, std::llround (c.value * rate)); break;
+        case Cmd::clockLength:
+            if (c.count < 0)
+            {
+                // A length in seconds: whole output frames.
+                cycleFrames_ = std::max<std::int64_t> (0, std::llround (c.value * rate));
+                cycleRate = rate;
+            }
+            else
+            {
+                cycleFrames_ = c.count;
+                cycleRate = std::max (1, (int) c.value);
+            }
+            if (cycleFrames_ == 0) cycleRate = 0;
+            loopLength = cycleFrames_ > 0 ? std::llround ((double) cycleFrames_ * rate / cycleRate) : 0;
+            break;
+        case Cmd::limiter:
+            if (c.value != 0.0 && ! limiterOn)
+                limiter.reset();
+            limiterOn = c.value != 0.0;
+            limiterPub.store (limiterOn, std::memory_order_release);
+            break;
         case Cmd::setTaps:    taps = static_cast<const TapList*> (c.ptr); break;
         case Cmd::setOutput:  output = static_cast<OutputSink*> (const_cast<void*> (c.ptr)); break;
         case Cmd::setMicFeed: micFeed = static_cast<MicFeed*> (const_cast<void*> (c.ptr)); break;
@@ -596,16 +655,19 @@ int Engine::readSource (const SourceView& s, double& pos, double step, bool loop
 
 void Engine::renderVoice (VoiceRt& v, int n) noexcept
 {
-    const auto& s = *v.source;
-    float tgL, tgR;
-    gains (v.volume, v.pan, v.muted, tgL, tgR);
-    if (! v.gainsSet)
+    // The head's gains follow volume and pan, ramped across the block; a tail keeps its own.
+    float tgL = v.gainL, tgR = v.gainR;
+    const bool hasHead = v.playing && v.source != nullptr;
+    if (hasHead)
     {
-        v.gainL = tgL;
-        v.gainR = tgR;
-        v.gainsSet = true;
+        gains (v.volume, v.pan, v.muted, v.source->channels >= 2, tgL, tgR);
+        if (! v.gainsSet)
+        {
+            v.gainL = tgL;
+            v.gainR = tgR;
+            v.gainsSet = true;
+        }
     }
-    const double step = (double) std::clamp (v.pitch, 0.0f, 8.0f) * ((double) s.rate / (double) rate);
     // Straight onto the group's bus, or through a scratch mix while moving between groups.
     Bus& to = bus (v.group);
     to.hasInput = true;
@@ -613,12 +675,15 @@ void Engine::renderVoice (VoiceRt& v, int n) noexcept
     float* dest = crossfading ? tmpL.get() : to.mix.get();
     if (crossfading)
         std::memset (dest, 0, sizeof (float) * 2 * (size_t) n);
-    const float dL = (tgL - v.gainL) / (float) n, dR = (tgR - v.gainR) / (float) n;
 
     auto addPlayhead = [&] (Playhead& h, bool isTail) -> int {
-        int len = n;
-        if (isTail) len = std::min (n, h.fadeOut);
-        const bool own = isTail && v.tailOwnCopy;
+        const SourceView& src = isTail ? v.tailSource : *v.source;
+        const double step = isTail ? v.tailStep : voiceStep (v);
+        const bool loop = isTail ? false : v.loop;
+        const float g0L = isTail ? v.tailGainL : v.gainL, g0R = isTail ? v.tailGainR : v.gainR;
+        const float dL = isTail ? 0.0f : (tgL - v.gainL) / (float) n;
+        const float dR = isTail ? 0.0f : (tgR - v.gainR) / (float) n;
+        const int len = isTail ? std::min (n, h.fadeOut) : n;
         const bool ramped = isTail || h.fadeIn > 0;
         Sink sink;
         int got;
@@ -626,24 +691,24 @@ void Engine::renderVoice (VoiceRt& v, int n) noexcept
         {
             sink.out = dest;
             sink.accumulate = true;
-            sink.gl = v.gainL;
-            sink.gr = v.gainR;
-            got = readSource (own ? v.tailSource : s, h.pos, step, own ? false : v.loop, len, sink);
+            sink.gl = g0L;
+            sink.gr = g0R;
+            got = readSource (src, h.pos, step, loop, len, sink);
         }
         else
         {
             float* st = srcL.get();
             sink.out = st;
-            got = readSource (own ? v.tailSource : s, h.pos, step, own ? false : v.loop, len, sink);
+            got = readSource (src, h.pos, step, loop, len, sink);
             for (int j = 0; j < got; ++j)
             {
                 float g = 1.0f;
                 if (isTail)
-                    g = (float) (h.fadeOut - j) / (float) declickFrames;
+                    g = (float) (h.fadeOut - j) / (float) h.fadeOutLength;
                 else if (j < h.fadeIn)
-                    g = (float) (declickFrames - h.fadeIn + j) / (float) declickFrames;
-                dest[2 * j] += st[2 * j] * (v.gainL + dL * (float) j) * g;
-                dest[2 * j + 1] += st[2 * j + 1] * (v.gainR + dR * (float) j) * g;
+                    g = (float) (h.fadeInLength - h.fadeIn + j) / (float) h.fadeInLength;
+                dest[2 * j] += st[2 * j] * (g0L + dL * (float) j) * g;
+                dest[2 * j + 1] += st[2 * j + 1] * (g0R + dR * (float) j) * g;
             }
         }
         if (isTail) h.fadeOut -= len;
@@ -657,7 +722,7 @@ void Engine::renderVoice (VoiceRt& v, int n) noexcept
         if (v.tail.fadeOut <= 0)
             v.tailActive = false;
     }
-    if (v.playing)
+    if (hasHead)
     {
         const int got = addPlayhead (v.head, false);
         if (got < n && ! v.loop)
@@ -773,7 +838,7 @@ void Engine::renderBlock (float* out, int n) noexcept
         for (auto& b : buses)
             b.hasInput = false;
         for (auto& v : voices)
-            if (v.assigned && v.source != nullptr && (v.playing || v.tailActive))
+            if (v.assigned && ((v.playing && v.source != nullptr) || v.tailActive))
                 renderVoice (v, n);
         // Voices mix interleaved (one pair store per frame); the effects work on the two sides.
         for (auto& b : buses)
@@ -800,8 +865,11 @@ void Engine::renderBlock (float* out, int n) noexcept
             std::memset (m, 0, sizeof (float) * 2 * (size_t) n);   // ready for the next block
         }
         processGroups (n);
-        const float* ml = bus (Group::master).l.get();
-        const float* mr = bus (Group::master).r.get();
+        float* ml = bus (Group::master).l.get();
+        float* mr = bus (Group::master).r.get();
+        // The limiter sits before the listener: what is heard, recorded, tapped and written.
+        if (limiterOn)
+            limiter.process (ml, mr, n);
         if (pauseState == 1 || pauseState == 3)
         {
             // One block of fade into or out of the global pause.
@@ -883,5 +951,7 @@ void Engine::publish() noexcept
     }
     clockPub.store (clock, std::memory_order_relaxed);
     loopPub.store (loopLength, std::memory_order_relaxed);
+    cycleFramesPub.store (cycleFrames_, std::memory_order_relaxed);
+    cycleRatePub.store (cycleRate, std::memory_order_relaxed);
 }
 } // namespace engine::audio::rt

@@ -6,6 +6,7 @@
 #include "engine/audio/audio.h"
 #include "engine/audio/rt/capture_buffer.h"
 #include "engine/audio/rt/effects.h"
+#include "engine/audio/rt/limiter.h"
 #include "engine/audio/rt/spsc.h"
 
 #include <array>
@@ -30,6 +31,7 @@ enum class Cmd : std::uint8_t
     setTaps, setOutput, setMicFeed,
     flanger, reverbShape,      // render-bench settings in the peers' terms
     echoLPSettings, heldLowPassCutoff,
+    limiter,
 };
 
 // One change for the audio thread: small and trivially copyable.
@@ -41,6 +43,7 @@ struct Command
     std::uint32_t gen = 0;
     std::uint64_t seq = 0;
     double value = 0.0;
+    std::int64_t count = 0;        // a frame count (the loop clock's cycle)
     const void* ptr = nullptr;
     float extra[3] {};
 };
@@ -79,6 +82,9 @@ public:
     static constexpr int maxVoices = 256;
     static constexpr int maxBlock = 4096;
     static constexpr int declickFrames = 64;
+    // A playing voice that gets another clip crossfades: the old sound fades out over this time
+    // while the new one fades in (or starts at its beginning).
+    static constexpr double crossfadeSeconds = 0.01;
     static constexpr int groupFadeFrames = 256;
     static constexpr int gatherFrames = 1 << 16;
 
@@ -99,7 +105,13 @@ public:
     std::uint64_t completedSeq() const noexcept { return doneSeq.load (std::memory_order_acquire); }
     std::int64_t framesRendered() const noexcept { return rendered.load (std::memory_order_acquire); }
     std::int64_t clockFrames() const noexcept { return clockPub.load (std::memory_order_acquire); }
+    // The clock's cycle in output frames, rounded (diagnostics); the cycle itself is exact.
     std::int64_t loopFrames() const noexcept { return loopPub.load (std::memory_order_acquire); }
+    // The cycle as set: `frames` at `frequency` Hz (0 frames: no cycle).
+    std::int64_t cycleFrames() const noexcept { return cycleFramesPub.load (std::memory_order_acquire); }
+    int cycleFrequency() const noexcept { return cycleRatePub.load (std::memory_order_acquire); }
+    // Frames the output runs behind the mix (the master limiter's look-ahead).
+    int latencyFrames() const noexcept { return limiterPub.load (std::memory_order_acquire) ? limiter.latency() : 0; }
     bool isPaused() const noexcept { return pausedPub.load (std::memory_order_acquire); }
     int sampleRate() const noexcept { return rate; }
     int blockSize() const noexcept { return block; }
@@ -119,7 +131,9 @@ private:
     {
         double pos = 0.0;
         int fadeIn = 0;            // frames left of a start ramp
+        int fadeInLength = 0;      // the start ramp's whole length
         int fadeOut = 0;           // frames left of a stop ramp (tail only)
+        int fadeOutLength = 0;
     };
     struct VoiceRt
     {
@@ -129,16 +143,22 @@ private:
         bool playing = false, loop = false, muted = false;
         Playhead head, tail;
         bool tailActive = false;
+        bool crossfadeNext = false;    // the next start follows a clip change of a playing voice
         float volume = 1.0f, pitch = 1.0f, pan = 0.0f;
         float gainL = 0.0f, gainR = 0.0f;
         bool gainsSet = false;
         Group group = Group::master, previousGroup = Group::master;
         int groupFade = 0;
-        // A streamed voice's tail is copied out when it starts: the stream moves on at once.
-        bool tailOwnCopy = false;
+        // A tail plays a copy of the frames it needs, taken when it starts: the voice may get
+        // another clip (whose predecessor the main thread then frees) or its stream moves on.
+        // It keeps the speed and the gains it had.
         SourceView tailSource;
+        double tailStep = 1.0;
+        float tailGainL = 0.0f, tailGainR = 0.0f;
     };
-    static constexpr int tailCopyFrames = declickFrames * 8 + 8;
+    // Source frames a tail may copy: a 10 ms crossfade of a 96 kHz clip at pitch 1, or of a
+    // 44.1 kHz clip up to pitch 2.3; a faster tail is shortened to fit.
+    static constexpr int tailCopyFrames = 1024 + 8;
     struct Bus
     {
         std::unique_ptr<float[]> l, r;
@@ -150,8 +170,11 @@ private:
 
     void renderBlock (float* out, int n) noexcept;
     void apply (const Command& c) noexcept;
-    void startTail (VoiceRt& v) noexcept;
+    void startTail (VoiceRt& v, int fadeFrames) noexcept;
+    double voiceStep (const VoiceRt& v) const noexcept;
+    double clockInClip (int clipRate) const noexcept;
     void jumpTo (VoiceRt& v, double pos) noexcept;
+    void startRamp (VoiceRt& v, bool midClip) noexcept;
     void renderVoice (VoiceRt& v, int n) noexcept;
     int readSource (const SourceView& s, double& pos, double step, bool loop, int n, const Sink& to) noexcept;
     void gather (const SourceView& s, std::int64_t first, int count, bool loop, float* dst) noexcept;
@@ -173,12 +196,20 @@ private:
     EchoFx echo, echoLP;
     HeldLowPassFx lowPass[4];
     ReverbFx reverb;
+    MasterLimiter limiter;
+    bool limiterOn = true;
+    std::atomic<bool> limiterPub { true };
+    int crossfadeFrames = 441;
     float params[paramCount] {};
     bool echoLPSeparate = false;        // render bench: the low-passed echo has its own settings
 
     // Global pause: 0 running, 1 fading out this block, 2 paused, 3 fading in this block.
     int pauseState = 0;
     std::int64_t clock = 0, loopLength = 0;
+    // The cycle: cycleFrames frames at cycleRate Hz. Positions are computed from the clock by
+    // integer arithmetic on these, never from the rounded loopLength.
+    std::int64_t cycleFrames_ = 0;
+    int cycleRate = 0;
     bool clockHeld = false;
 
     const TapList* taps = nullptr;
@@ -192,7 +223,8 @@ private:
     std::uint64_t lastSeq = 0;
     std::atomic<std::uint64_t> doneSeq { 0 };
     std::atomic<std::int64_t> rendered { 0 };
-    std::atomic<std::int64_t> clockPub { 0 }, loopPub { 0 };
+    std::atomic<std::int64_t> clockPub { 0 }, loopPub { 0 }, cycleFramesPub { 0 };
+    std::atomic<int> cycleRatePub { 0 };
     std::atomic<bool> pausedPub { false };
 };
 
