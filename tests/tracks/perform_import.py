@@ -185,7 +185,7 @@ def case_formats():
         after = diff[int((play_at + 0.2) * RATE): int((play_at + 2.0) * RATE)]
         f, level = frequency(after), rms(after)
         assert abs(f - tone) < 3.0, (name, f)
-        assert 0.15 < level < 0.35, (name, level)
+        assert 0.15 < level < 0.4, (name, level)     # a 0.5 sine: 0.35 stereo at unity, 0.25 mono at the centre
         print("ok %-16s tone %.1f Hz, level %.3f" % (name, f, level))
 
 
