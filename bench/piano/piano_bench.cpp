@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -89,10 +90,12 @@ void PianoVoicesPerBlock (benchmark::State& state)
     int sounding = 0;
     for (auto* v : s.keys->voices())
         sounding += v->voice()->isPlaying() ? 1 : 0;
+    const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state)
         sys.renderFrames (block);
+    const double spent = std::chrono::duration<double> (std::chrono::steady_clock::now() - begin).count();
     const double blockSeconds = (double) block / rate;
-    state.counters["core_percent"] = benchmark::Counter (blockSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["core_percent"] = 100.0 * spent / ((double) state.iterations() * blockSeconds);
     state.SetLabel (std::to_string (sounding) + " piano voices sounding");
     sys.shutdown();
 }

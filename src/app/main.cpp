@@ -11,6 +11,7 @@
 #include "screens/screens.h"
 #include "services/zor_parse_json_config.h"
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -36,6 +37,41 @@ void installModules()
     engine::audio::installHostHooks();
     engine::ui::install();
     engine::host::installWindowHost();
+}
+
+// The script's text. A folder, or a file larger than any script (such as a device that never
+// ends), is refused.
+bool readScript (const std::filesystem::path& file, std::string& text, std::string& error)
+{
+    constexpr std::size_t maxScriptBytes = 64u << 20;
+    std::error_code ec;
+    if (std::filesystem::is_directory (file, ec))
+    {
+        error = "cannot read " + file.string() + ": it is a folder";
+        return false;
+    }
+    std::ifstream in (file, std::ios::binary);
+    if (! in)
+    {
+        error = "cannot read " + file.string();
+        return false;
+    }
+    std::vector<char> buf (1 << 16);
+    while (in.read (buf.data(), static_cast<std::streamsize> (buf.size())) || in.gcount() > 0)
+    {
+        text.append (buf.data(), static_cast<std::size_t> (in.gcount()));
+        if (text.size() > maxScriptBytes)
+        {
+            error = "cannot read " + file.string() + ": larger than " + std::to_string (maxScriptBytes >> 20) + " MB";
+            return false;
+        }
+    }
+    if (in.bad())
+    {
+        error = "cannot read " + file.string();
+        return false;
+    }
+    return true;
 }
 
 // An invalid configuration file stops the app at start: its message on standard error, status 3.
@@ -81,16 +117,14 @@ int perform (const std::vector<std::string>& args, const char* argv0)
         return 2;
     }
     opts.script = args[0];
-    std::ifstream in (opts.script, std::ios::binary);
-    if (! in)
+    std::string text;
+    if (! readScript (opts.script, text, error))
     {
-        std::fprintf (stderr, "traxelo perform: cannot read %s\n", opts.script.c_str());
+        std::fprintf (stderr, "traxelo perform: %s\n", error.c_str());
         return 2;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     std::vector<engine::host::ScriptLine> script;
-    if (! engine::host::parseScript (text.str(), script, error))
+    if (! engine::host::parseScript (text, script, error))
     {
         std::fprintf (stderr, "traxelo perform: %s: %s\n", opts.script.c_str(), error.c_str());
         return 2;
@@ -101,6 +135,9 @@ int perform (const std::vector<std::string>& args, const char* argv0)
     eng.app().screenHeight = opts.height;
     screens::registerScreens (eng);
     engine::host::HeadlessHost host (eng, opts);
+    // Lines run once the main screen is built and every component on it has started, whatever
+    // their time: before that a pad may not exist, or exist and not work yet.
+    host.setReadyCheck ([&eng] { return eng.screen().name() == screens::mainScreenName && eng.screenStarted(); });
     if (auto& ui = engine::uiHooks(); ui.setScreenSize)
         ui.setScreenSize (eng, opts.width, opts.height);
     eng.loadScreen (0);
@@ -132,6 +169,9 @@ int window (const std::vector<std::string>& args, const char* argv0)
 int main (int argc, char** argv)
 {
     engine::returnLargeBuffersToTheSystem();
+    // A file size limit is met like a full disk: the write fails and is reported, instead of the
+    // signal ending the process with files half written.
+    std::signal (SIGXFSZ, SIG_IGN);
     std::vector<std::string> args (argv + 1, argv + argc);
     installModules();
     if (! args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help"))

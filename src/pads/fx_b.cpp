@@ -2,6 +2,8 @@
 
 #include "pads/voice.h"
 
+#include "engine/core/engine.h"
+
 namespace pads
 {
 void fxB::awake()
@@ -18,12 +20,20 @@ void fxB::onPress (bool pressed)
 
 void fxB::OnPressDown2()
 {
+    pressed = true;
+    pressedAtStep = engine().fixedStepCount();
     if (auto* v = voiceOf (object()))
     {
         // From the start of the clip, also over itself while it sounds.
         v->setPosition (0.0);
         v->play();
     }
+}
+
+bool fxB::pressedThisStep() const
+{
+    // A press between fixed steps N - 1 and N reads N - 1; during step N the count is N.
+    return pressed && pressedAtStep + 1 >= engine().fixedStepCount();
 }
 
 void fxB::Stop()

@@ -6,6 +6,7 @@
 #include "engine/core/object.h"
 #include "engine/ui/ui.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace pads
@@ -24,7 +25,13 @@ public:
     void onPress (bool pressed) override;
     void update() override;
 
+    // True while the last press has not yet seen a whole fixed step go by: a preset load in this
+    // fixed step came with the press (same frame or same step), so the pad sounds its new clip.
+    bool pressedThisStep() const;
+
 private:
+    bool pressed = false;
+    std::uint64_t pressedAtStep = 0;
     void show (const std::shared_ptr<engine::ui::Texture>& t);
     // Looked up once: the frame follows them every frame.
     engine::audio::Voice* voice = nullptr;

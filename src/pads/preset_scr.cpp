@@ -1,6 +1,7 @@
 #include "pads/preset_scr.h"
 
 #include "pads/calls_out.h"
+#include "pads/fx_b.h"
 #include "pads/loading_script.h"
 #include "pads/names.h"
 #include "pads/player.h"
@@ -77,7 +78,13 @@ void PresetScr::onPress (bool pressed)
 void PresetScr::presser()
 {
     auto& s = engine().settings();
-    s.setInt (key::preset, (s.getInt (key::preset) + 1) % presetCount);
+    // A stored value outside 0 … 7 (a hand-edited store, a script) is a bad value: logged, and
+    // stepped on as (value + 1) mod 8 in a wider type, so that the top of the range cannot
+    // overflow (it steps to 0, as 7 does).
+    const int stored = s.getInt (key::preset);
+    if (stored < 0 || stored >= presetCount)
+        engine::log().warning ("PresetScr: \"preset\" held " + std::to_string (stored) + ", not a preset (0 to 7)");
+    s.setInt (key::preset, static_cast<int> ((static_cast<long long> (stored) + 1) % presetCount));
 }
 
 void PresetScr::LoadPreset (int pr)
@@ -116,10 +123,17 @@ void PresetScr::LoadPreset (int pr)
             v->setClip (row->num >= 0 && row->num < loopsPerRow ? row->ac[(std::size_t) row->num] : nullptr);
     }
 
+    // A sounding one-shot fades out on its new clip (the voice crossfades); one pressed together
+    // with this load (in the same frame or fixed step) plays its new clip from the start, so the
+    // press is never lost.
     for (int k = 0; k < shotCount && k < (int) Obj_shots.size(); ++k)
         if (auto* o = Obj_shots[(std::size_t) k])
             if (auto* v = voiceOf (*o))
+            {
                 v->setClip ((*Clip_shots)[(std::size_t) k]);
+                if (auto* shot = o->getComponent<fxB>(); shot != nullptr && shot->pressedThisStep())
+                    v->play();
+            }
 
     if (auto* root = engine().find (name::uiRoot))
         if (auto* loader = root->getComponent<LoadingScript>())
@@ -174,6 +188,9 @@ void PresetScr::fixedUpdate()
     auto& s = engine().settings();
     if (const int requested = s.getInt (key::preset); requested != Preset)
     {
+        if (requested < 0 || requested >= presetCount)
+            engine::log().warning ("PresetScr: \"preset\" holds " + std::to_string (requested)
+                                   + ", not a preset (0 to 7); the clips stay as they are");
         Preset = requested;
         LoadPreset (Preset);
     }

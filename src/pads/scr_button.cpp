@@ -3,6 +3,9 @@
 #include "pads/calls_out.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
+
+#include <algorithm>
 
 namespace pads
 {
@@ -34,7 +37,14 @@ void ScrButton::OnPressDown1()
 {
     calls_out::buttonClick (padClickName (object().name()));
     auto& s = engine().settings();
-    s.setInt (object().name(), (s.getInt (object().name()) + 1) % 2);
+    // A pad is 0 or 1; any other stored value is a bad value, taken as the nearer of the two so
+    // that the toggle cannot overflow.
+    const int stored = s.getInt (object().name());
+    const int state = std::clamp (stored, 0, 1);
+    if (state != stored)
+        engine::log().warning ("pad " + object().name() + " held " + std::to_string (stored) + ", taken as "
+                               + std::to_string (state));
+    s.setInt (object().name(), (state + 1) % 2);
 }
 
 void ScrButton::SetOffPrefs()

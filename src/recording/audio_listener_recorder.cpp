@@ -1,13 +1,19 @@
 #include "recording/audio_listener_recorder.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "recording/app_analyti.h"
+#include "recording/own_files.h"
 #include "recording/slots.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace recording
 {
@@ -73,30 +79,119 @@ void AudioListenerRecorder::readOutputFormat()
         sampleRate = rate;
 }
 
+namespace
+{
+// The marker's text is the path's bytes and a newline: the path may hold any byte but NUL, a
+// newline included, so everything but the last newline is the path.
+constexpr std::size_t maxMarkerBytes = 64 * 1024;
+
+// The path noted in the marker. False with the reason when the marker is not a note the recorder
+// could have written (a link, a folder, a FIFO, too long, a NUL inside).
+bool readMarker (const std::filesystem::path& marker, std::string& path, std::string& why)
+{
+    const int fd = ::open (marker.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+    {
+        why = errno == ELOOP ? marker.string() + " is a link" : "cannot read " + marker.string() + ": " + std::strerror (errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat (fd, &st) != 0 || ! S_ISREG (st.st_mode) || static_cast<std::uint64_t> (st.st_size) > maxMarkerBytes)
+    {
+        why = marker.string() + " is not a note of the recorder";
+        ::close (fd);
+        return false;
+    }
+    std::string text (static_cast<std::size_t> (st.st_size), '\0');
+    const ssize_t got = ::pread (fd, text.data(), text.size(), 0);
+    ::close (fd);
+    if (got < 0)
+    {
+        why = "cannot read " + marker.string() + ": " + std::strerror (errno);
+        return false;
+    }
+    text.resize (static_cast<std::size_t> (got));
+    if (! text.empty() && text.back() == '\n')
+        text.pop_back();
+    if (text.find ('\0') != std::string::npos)
+    {
+        why = marker.string() + " is not a note of the recorder";
+        return false;
+    }
+    path = std::move (text);
+    return true;
+}
+
+// The folder a path is in, with links in the folders resolved; empty when it does not exist.
+std::filesystem::path realFolder (const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    auto p = std::filesystem::canonical (folder, ec);
+    return ec ? std::filesystem::path() : p;
+}
+} // namespace
+
 void AudioListenerRecorder::repairUnfinished()
 {
     const auto marker = markerPath();
     std::error_code ec;
-    if (! std::filesystem::exists (marker, ec))
+    if (std::filesystem::symlink_status (marker, ec).type() == std::filesystem::file_type::not_found)
         return;
-    std::string path;
+    auto dropMarker = [&] {
+        // Ours to remove when it is a file or a link (a link goes, not what it names).
+        const auto type = std::filesystem::symlink_status (marker, ec).type();
+        if (type == std::filesystem::file_type::regular || type == std::filesystem::file_type::symlink)
+            std::filesystem::remove (marker, ec);
+    };
+    std::string path, why;
+    if (! readMarker (marker, path, why))
     {
-        std::ifstream in (marker);
-        std::getline (in, path);
-    }
-    std::filesystem::remove (marker, ec);
-    if (path.empty() || ! std::filesystem::is_regular_file (path, ec))
+        engine::log().warning ("recorder: " + why + "; nothing is repaired");
+        dropMarker();
         return;
-    const auto fixed = wav::repair (path, static_cast<std::uint32_t> (sampleRate));
+    }
+    if (path.empty() || std::filesystem::symlink_status (path, ec).type() == std::filesystem::file_type::not_found)
+    {
+        dropMarker();                           // the recording is gone: nothing to do
+        return;
+    }
+
+    // Only a file of the recorder's own, in a folder it records into, is touched.
+    const std::filesystem::path file (path);
+    bool inOurFolder = false;
+    if (const auto folder = realFolder (file.parent_path()); ! folder.empty())
+    {
+        inOurFolder = folder == realFolder (engine().app().dataDir);
+        for (const auto& root : engine().app().storageRoots)
+            inOurFolder = inOurFolder || folder == realFolder (root / "Music" / "Traxelo2");
+    }
+    if (! file.is_absolute() || ! inOurFolder)
+        why = path + " is not in a recordings folder";
+    else if (! isRecorderName (file.filename().string()))
+        why = path + " is not named as a recording";
+    if (! why.empty())
+    {
+        engine::log().warning ("recorder: " + why + "; the note of an unfinished recording names it, and it is left untouched");
+        dropMarker();
+        return;
+    }
+    const auto fixed = wav::repair (file);
+    if (fixed.inUse)
+    {
+        // Another instance is recording it and will complete it: the note is its own.
+        engine::log().warning ("recorder: " + fixed.error + "; it is left to that instance");
+        return;
+    }
+    dropMarker();
     if (! fixed.ok)
     {
-        engine::log().error ("recorder: " + fixed.error);
+        engine::log().warning ("recorder: " + fixed.error + "; the note of an unfinished recording names it, and it is left untouched");
         return;
     }
     auto& settings = engine().settings();
     if (slots::findPath (settings, path) >= 0)
         return;
-    const std::string name = std::filesystem::path (path).filename().string();
+    const std::string name = file.filename().string();
     if (slots::save (settings, name, path) < 0)
         engine::log().warning ("recorder: every recording slot is taken; " + path + " is not listed");
     engine::log().info ("recorder: recovered the unfinished recording " + path + " ("
@@ -177,20 +272,11 @@ bool AudioListenerRecorder::StartWriting()
 
 void AudioListenerRecorder::noteOpenFile (const std::filesystem::path& path)
 {
+    // Through a new temporary file renamed into place: a link at either name is never followed.
     const auto marker = markerPath();
-    const auto temp = marker.string() + ".new";
-    std::error_code ec;
-    {
-        std::ofstream out (temp, std::ios::trunc);
-        out << path.string() << '\n';
-        if (! out.flush())
-            ec = std::make_error_code (std::errc::io_error);
-    }
-    if (! ec)
-        std::filesystem::rename (temp, marker, ec);
-    if (ec)
-        engine::log().warning ("recorder: cannot note the open recording in " + marker.string() + ": "
-                               + ec.message() + "; a crash would leave it unlisted");
+    std::string error;
+    if (! engine::files::writeReplacing (marker, path.string() + "\n", error, true))
+        engine::log().warning ("recorder: cannot note the open recording: " + error + "; a crash would leave it unlisted");
 }
 
 void AudioListenerRecorder::StopRecording()

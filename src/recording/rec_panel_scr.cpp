@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "recording/own_files.h"
 #include "recording/rec_element_scr.h"
 #include "recording/slots.h"
 
@@ -94,16 +95,26 @@ void RecPanel_Scr::DeleteElement (int Num)
     auto& settings = engine().settings();
     const std::string stored = settings.getString (slots::nameKey (Num));
     // Only a plain file name in the private data folder names a file this list may delete; a
-    // recording kept in a Music folder stays there and only leaves the list.
+    // recording kept in a Music folder stays there and only leaves the list. And only a recording
+    // of the recorder's own goes: a slot that names the settings store, the log or any other file
+    // leaves the list, and the file stays.
     if (isPlainFileName (stored))
     {
         const auto file = engine().app().dataDir / stored;
         std::error_code ec;
-        if (std::filesystem::is_regular_file (std::filesystem::symlink_status (file, ec)))
+        if (std::filesystem::symlink_status (file, ec).type() != std::filesystem::file_type::not_found)
         {
-            std::filesystem::remove (file, ec);
-            if (ec)
+            std::string why = isRecorderName (stored) ? whyNotOurRecording (file) : stored + " is not named as a recording";
+            if (! why.empty())
+                engine::log().warning ("recordings: slot " + std::to_string (Num) + " is ignored: " + why
+                                       + "; the file is not deleted");
+            else if (std::filesystem::remove (file, ec); ec)
                 engine::log().error ("recordings: cannot delete " + file.string() + ": " + ec.message());
+            else
+                engine::log().info ("recordings: deleted " + file.string()
+                                    + (Num == 0 && static_cast<int> (Obj_elements.size()) > maxListed
+                                           ? " (the oldest recording, over " + std::to_string (maxListed) + " in the list)"
+                                           : ""));
         }
     }
     for (int i = Num; i < slots::maxSlots; ++i)

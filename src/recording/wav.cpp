@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +124,9 @@ bool File::create (const std::filesystem::path& path, std::uint32_t sampleRate, 
         error = "cannot create " + path.string() + ": " + std::strerror (errno);
         return false;
     }
+    // Held until the file is closed: the crash repair of another instance leaves a locked file
+    // alone. A new file cannot be locked by anyone else, and the recording works without it.
+    ::flock (fd, LOCK_EX | LOCK_NB);
     const Header h = makeHeader (rate, headerSize);
     std::size_t written = 0;
     int err = 0;
@@ -191,51 +195,45 @@ bool File::close()
     return ! failed();
 }
 
-RepairResult repair (const std::filesystem::path& path, std::uint32_t fallbackRate)
+RepairResult repair (const std::filesystem::path& path)
 {
     RepairResult r;
-    const int fd = ::open (path.c_str(), O_RDWR | O_CLOEXEC);
+    // Never through a link, never waiting on a FIFO or a device.
+    const int fd = ::open (path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
     {
-        r.error = "cannot open " + path.string() + ": " + std::strerror (errno);
+        r.error = errno == ELOOP ? path.string() + " is a link" : "cannot open " + path.string() + ": " + std::strerror (errno);
         return r;
     }
-    struct stat st {};
-    if (::fstat (fd, &st) != 0 || ! S_ISREG (st.st_mode))
-    {
-        r.error = path.string() + " is not a regular file";
+    auto refuse = [&] (std::string why) {
+        r.error = std::move (why);
         ::close (fd);
         return r;
+    };
+    struct stat st {};
+    if (::fstat (fd, &st) != 0 || ! S_ISREG (st.st_mode))
+        return refuse (path.string() + " is not a regular file");
+    if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        r.inUse = errno == EWOULDBLOCK;
+        return refuse (r.inUse ? path.string() + " is being recorded by another running instance"
+                               : "cannot lock " + path.string() + ": " + std::strerror (errno));
     }
     const auto length = static_cast<std::uint64_t> (st.st_size);
     std::array<std::uint8_t, headerSize> head {};
-    const ssize_t got = ::pread (fd, head.data(), head.size(), 0);
-    const std::size_t have = got > 0 ? static_cast<std::size_t> (got) : 0;
+    if (length < headerSize || ::pread (fd, head.data(), head.size(), 0) != static_cast<ssize_t> (head.size()))
+        return refuse (path.string() + " is shorter than a WAV header");
+    const auto fields = parseHeader (head);
+    if (! fields || fields->sampleRate == 0 || fields->byteRate != fields->sampleRate * bytesPerFrame
+        || fields->chunkSize != fields->dataSize + 36)
+        return refuse (path.string() + " does not have the recorder's header");
 
-    std::uint32_t rate = fallbackRate;
-    if (have == headerSize)
-    {
-        if (auto fields = parseHeader (head))
-            rate = fields->sampleRate;
-        else
-        {
-            bool zero = true;
-            for (auto b : head)
-                zero = zero && b == 0;
-            if (! zero)
-            {
-                r.error = path.string() + " is not a recording of this app";
-                ::close (fd);
-                return r;
-            }
-        }
-    }
-    const std::uint64_t frames = length > headerSize ? (length - headerSize) / bytesPerFrame : 0;
+    const std::uint64_t frames = (length - headerSize) / bytesPerFrame;
     const std::uint64_t fixedLength = headerSize + frames * bytesPerFrame;
     int err = 0;
     if (fixedLength != length && ::ftruncate (fd, static_cast<off_t> (fixedLength)) != 0)
         err = errno;
-    const Header h = makeHeader (rate, fixedLength);
+    const Header h = makeHeader (fields->sampleRate, fixedLength);
     if (err == 0)
         writeAt (fd, h.data(), h.size(), 0, err);
     if (::close (fd) != 0 && err == 0 && errno != EINTR)
@@ -247,7 +245,7 @@ RepairResult repair (const std::filesystem::path& path, std::uint32_t fallbackRa
     }
     r.ok = true;
     r.frames = frames;
-    r.sampleRate = rate;
+    r.sampleRate = fields->sampleRate;
     return r;
 }
 } // namespace recording::wav

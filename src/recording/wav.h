@@ -69,7 +69,8 @@ public:
     File (const File&) = delete;
     File& operator= (const File&) = delete;
 
-    // Creates a new file (fails if one exists) and writes a valid header for no samples.
+    // Creates a new file (fails if one exists) and writes a valid header for no samples. The file
+    // is locked (flock) while it is open, so that no other process repairs it meanwhile.
     bool create (const std::filesystem::path& path, std::uint32_t sampleRate, std::string& error);
     bool isOpen() const noexcept { return fd >= 0; }
 
@@ -98,12 +99,15 @@ private:
 struct RepairResult
 {
     bool ok = false;
+    bool inUse = false;             // another process holds the file (it is still being recorded)
     std::uint64_t frames = 0;
     std::uint32_t sampleRate = 0;
     std::string error;
 };
 // Makes an unfinished recording whole: cuts a trailing partial frame and writes the size fields
-// from the file's length. A file shorter than a header or with a zero header gets a header at
-// `fallbackRate`. A file whose header is some other format is left alone (ok false).
-RepairResult repair (const std::filesystem::path& path, std::uint32_t fallbackRate);
+// from the file's length. Only a recording of this app is touched: a regular file (a link is not
+// followed), at least a header long, with the recorder's header (16-bit PCM stereo, consistent
+// size fields). Anything else, and a file another process holds locked (`File` locks the file it
+// records), is left alone (ok false, with the reason).
+RepairResult repair (const std::filesystem::path& path);
 } // namespace recording::wav

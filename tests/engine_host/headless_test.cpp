@@ -38,7 +38,8 @@ struct Toggle final : engine::Component
     void fixedUpdate() override { engine().settings().setInt ("steps", engine().settings().getInt ("steps") + 1); }
 };
 
-int perform (const std::string& text, const fs::path& dir, std::vector<std::string>* events = nullptr)
+int perform (const std::string& text, const fs::path& dir, std::vector<std::string>* events = nullptr,
+             std::uint64_t readyAtFrame = 0)
 {
     std::vector<engine::host::ScriptLine> lines;
     std::string error;
@@ -57,6 +58,8 @@ int perform (const std::string& text, const fs::path& dir, std::vector<std::stri
     e.loadScreen (0);
     engine::host::PerformOptions opts;
     engine::host::HeadlessHost host (e, opts);
+    if (readyAtFrame > 0)
+        host.setReadyCheck ([&e, readyAtFrame] { return e.frameCount() >= readyAtFrame; });
     const int status = host.run (lines);
     return status;
 }
@@ -169,4 +172,30 @@ TEST (Perform, TheSameScriptGivesTheSameResults)
     }
     EXPECT_FALSE (results[0].empty());
     EXPECT_EQ (results[0], results[1]);
+}
+
+// A drag of many steps is one finger moving a step per frame; it ends when the finger lifts.
+TEST (Perform, ADragMovesOneStepPerFrameUntilTheFingerLifts)
+{
+    const testsupport::ScratchDir scratch ("traxelo-host-drag");
+    const auto& dir = scratch.path;
+    std::vector<std::string> events;
+    // 0.05 s is frame 3: the finger moves on frames 0 to 3, then lifts; 99996 steps are never made.
+    ASSERT_EQ (perform ("0 down Probe\n0 drag Probe 100000 0 100000\n0.05 up Probe\n0.2 quit\n", dir, &events), 0);
+    const std::vector<std::string> expected { "press@0", "drag 1,0@0", "drag 1,0@1", "drag 1,0@2", "drag 1,0@3",
+                                              "release@3", "click@3" };
+    EXPECT_EQ (events, expected);
+}
+
+// Lines wait until the host is told the screens have started, whatever their time; the run then
+// goes on until every line has run.
+TEST (Perform, LinesWaitUntilTheScreensHaveStarted)
+{
+    const testsupport::ScratchDir scratch ("traxelo-host-ready");
+    const auto& dir = scratch.path;
+    std::vector<std::string> events;
+    // 0.1 s is frame 6; the first line waits for frame 5.
+    ASSERT_EQ (perform ("0 click Probe\n0.1 click Probe\n", dir, &events, 5), 0);
+    const std::vector<std::string> expected { "press@5", "release@6", "click@6", "press@6", "release@7", "click@7" };
+    EXPECT_EQ (events, expected);
 }

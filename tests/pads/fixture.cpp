@@ -33,8 +33,9 @@ Instrument::Instrument (Options o) : opts (std::move (o))
 
     auto& sys = audio::AudioSystem::instance();
     sys.shutdown();
-    sys.startOffline (rate, opts.block);
-    out.reserve ((std::size_t) rate * 2 * 40);
+    sys.startOffline (opts.outputRate, opts.block);
+    sys.mixer().setLimiter (true);
+    out.reserve ((std::size_t) opts.outputRate * 2 * 40);
     tap = sys.listener().subscribe ([this] (std::span<const float> block, int channels) {
         if (channels == 2)
             out.insert (out.end(), block.begin(), block.end());
@@ -193,7 +194,7 @@ void Instrument::frame()
     s.first = before;
     s.count = heardFrames() - before;
     s.clockAtEnd = sys.clock().frames();
-    s.loopLength = (std::int64_t) std::llround (sys.clock().loopLength() * rate);
+    s.loopLength = (std::int64_t) std::llround (sys.clock().loopLength() * opts.outputRate);
     spanList.push_back (s);
 }
 

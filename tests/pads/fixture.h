@@ -65,6 +65,7 @@ struct Options
     std::int64_t loopFrames = rate / 2;                 // every loop of every preset
     std::int64_t shotFrames = rate / 10;
     int block = 256;
+    int outputRate = rate;                              // the clips stay at `rate`
     int openingPreset = 0;
     bool knobsBeforeLoader = false;                     // knobs created (and started) first
     std::function<void (pads::PresetScr&)> editTables;  // change the generated tables

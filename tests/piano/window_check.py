@@ -86,15 +86,18 @@ def xdo(env, *args):
     run(["xdotool"] + [str(a) for a in args], env)
 
 
-def goertzel(x, rate, hz):
+def amplitude(x, rate, hz):
+    """Amplitude of a sine of `hz` in x, through a Hann window (neighbouring semitones, three
+    bins apart in a 0.2 s window, leak in at well under 1 %)."""
+    n = len(x)
     w = 2.0 * math.pi * hz / rate
     c = 2.0 * math.cos(w)
     s1 = s2 = 0.0
-    for v in x:
-        s0 = v + c * s1 - s2
+    for i, v in enumerate(x):
+        s0 = v * (0.5 - 0.5 * math.cos(2.0 * math.pi * i / (n - 1))) + c * s1 - s2
         s2, s1 = s1, s0
     power = s1 * s1 + s2 * s2 - c * s1 * s2
-    return 2.0 * math.sqrt(max(power, 0.0)) / len(x)
+    return 4.0 * math.sqrt(max(power, 0.0)) / n
 
 
 def notes_heard(path):
@@ -105,18 +108,18 @@ def notes_heard(path):
     step = 4                                   # every note's fundamental is far below rate / 8
     mono = [data[i] / 32768.0 for i in range(0, len(data), ch * step)]
     rate //= step
-    win = rate // 10
+    win, hop = rate // 5, rate // 10
     first = {}
-    for n, start in enumerate(range(0, len(mono) - win, win)):
+    for n, start in enumerate(range(0, len(mono) - win, hop)):
         x = mono[start:start + win]
         if max(abs(v) for v in x) < 0.01:
             continue
-        # A note sounds where its level is clear and among the window's strongest: a loud note
-        # leaks into its neighbours' bins over a short window.
-        levels = {name: goertzel(x, rate, 440.0 * 2 ** ((midi - 69) / 12.0)) for name, midi in NOTES.items()}
+        # A note sounds where its level is clear and among the window's strongest (the Hann window
+        # keeps a loud note's leak into its neighbours' bins far below both limits).
+        levels = {name: amplitude(x, rate, 440.0 * 2 ** ((midi - 69) / 12.0)) for name, midi in NOTES.items()}
         strongest = max(levels.values())
         for name, level in levels.items():
-            if name not in first and level > 0.06 and level > 0.5 * strongest:
+            if name not in first and level > 0.05 and level > 0.25 * strongest:
                 first[name] = n
     return [name for name, _ in sorted(first.items(), key=lambda kv: kv[1])]
 

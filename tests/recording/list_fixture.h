@@ -122,12 +122,19 @@ struct ListWorld
 
     // Stores slots 0..n-1 with files in the data folder, named rec0.wav, rec1.wav …, slot i
     // lasting `seconds` + i / 10 s.
+    // The name the recorder would give recording i (i < 60), and how the list shows it.
+    static std::string recName (int i) { return recShown (i) + ".wav"; }
+    static std::string recShown (int i)
+    {
+        return "TRAXELO_2_05-17-21_03-04-" + std::string (i < 10 ? "0" : "") + std::to_string (i);
+    }
+
     void storeRecordings (int n, double seconds = 0.2)
     {
         std::filesystem::create_directories (dataDir());
         for (int i = 0; i < n; ++i)
         {
-            const std::string name = "rec" + std::to_string (i) + ".wav";
+            const std::string name = recName (i);
             writeWav (dataDir() / name, seconds + i / 10.0);
             settings().setString (recording::slots::nameKey (i), name);
             settings().setString (recording::slots::pathKey (i), (dataDir() / name).string());

@@ -29,17 +29,18 @@ TEST (RecList, TwentyOneSlotsLoseTheOldestInOneRebuild)
     w.storeRecordings (21);
     w.panel->InitSpisok();
     w.frame();
-    EXPECT_FALSE (std::filesystem::exists (w.dataDir() / "rec0.wav"));
-    EXPECT_TRUE (std::filesystem::exists (w.dataDir() / "rec1.wav"));
+    EXPECT_FALSE (std::filesystem::exists (w.dataDir() / ListWorld::recName (0)));
+    EXPECT_TRUE (std::filesystem::exists (w.dataDir() / ListWorld::recName (1)));
+    EXPECT_TRUE (w.log.contains ("recordings: deleted " + (w.dataDir() / ListWorld::recName (0)).string() + " (the oldest"));
     EXPECT_EQ (recording::slots::count (w.settings()), 20);
     for (int i = 0; i < 20; ++i)
-        EXPECT_EQ (w.settings().getString (nameKey (i)), "rec" + std::to_string (i + 1) + ".wav");
+        EXPECT_EQ (w.settings().getString (nameKey (i)), ListWorld::recName (i + 1));
     const auto rows = w.rows();
     ASSERT_EQ (rows.size(), 20u);
     ASSERT_EQ (w.panel->Obj_elements.size(), 20u);
     // Newest first, names without ".wav", each row pointing at its slot.
-    EXPECT_EQ (ListWorld::shownName (rows.front()), "rec20");
-    EXPECT_EQ (ListWorld::shownName (rows.back()), "rec1");
+    EXPECT_EQ (ListWorld::shownName (rows.front()), ListWorld::recShown (20));
+    EXPECT_EQ (ListWorld::shownName (rows.back()), ListWorld::recShown (1));
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ (ListWorld::element (w.panel->Obj_elements[static_cast<std::size_t> (i)]).Num, i);
     // Rows are as wide as the panel's anchor widget minus 50, and so are the grid's cells.
@@ -93,16 +94,16 @@ TEST (RecList, DeletingRenumbersTheRows)
 
     ListWorld::element (pressed).Delete();
     w.frame();
-    EXPECT_FALSE (std::filesystem::exists (w.dataDir() / "rec1.wav"));
-    EXPECT_EQ (w.settings().getString (nameKey (0)), "rec0.wav");
-    EXPECT_EQ (w.settings().getString (nameKey (1)), "rec2.wav");
-    EXPECT_EQ (w.settings().getString (pathKey (1)), (w.dataDir() / "rec2.wav").string());
+    EXPECT_FALSE (std::filesystem::exists (w.dataDir() / ListWorld::recName (1)));
+    EXPECT_EQ (w.settings().getString (nameKey (0)), ListWorld::recName (0));
+    EXPECT_EQ (w.settings().getString (nameKey (1)), ListWorld::recName (2));
+    EXPECT_EQ (w.settings().getString (pathKey (1)), (w.dataDir() / ListWorld::recName (2)).string());
     EXPECT_FALSE (w.settings().hasKey (nameKey (2)));
     EXPECT_TRUE (w.settings().hasKey (pathKey (2)));        // left behind, never read
     const auto rows = w.rows();
     ASSERT_EQ (rows.size(), 2u);
     EXPECT_EQ (std::find (rows.begin(), rows.end(), last), rows.end());
-    EXPECT_EQ (ListWorld::shownName (pressed), "rec2");
+    EXPECT_EQ (ListWorld::shownName (pressed), ListWorld::recShown (2));
     EXPECT_EQ (ListWorld::element (pressed).Num, 1);
     // It no longer plays the deleted recording: the next press loads the one it shows.
     EXPECT_EQ (voiceOf (pressed).clip(), nullptr);
@@ -111,29 +112,50 @@ TEST (RecList, DeletingRenumbersTheRows)
     EXPECT_NEAR (voiceOf (pressed).clip()->lengthSeconds(), 0.4, 1e-6);
 }
 
-// Only a plain file name in the private data folder is deleted; anything else only leaves the list.
-TEST (RecList, DeleteRemovesOnlyPlainFilesOfTheDataFolder)
+// Only a recording of the recorder's own, named by a plain file name in the private data folder,
+// is deleted; anything else only leaves the list, with a warning when a file was spared.
+TEST (RecList, DeleteRemovesOnlyTheRecordersOwnFilesOfTheDataFolder)
 {
+    enum Content { wav, text, link, theApps };
     struct Case
     {
         const char* stored;         // the stored file name
         const char* file;           // a file at this place, relative to the scratch folder
+        Content content;
         bool deleted;
     };
+    const std::string mine = ListWorld::recName (7);
     const Case cases[] = {
-        { "mine.wav", "data/mine.wav", true },
-        { "../outside.wav", "outside.wav", false },
-        { "sub/inner.wav", "data/sub/inner.wav", false },
-        { "..", "data/keep.wav", false },
-        { "kept.wav", "sd/Music/Traxelo2/kept.wav", false },        // a recording on the storage
+        { mine.c_str(), "data/TRAXELO_2_05-17-21_03-04-07.wav", wav, true },
+        { "TRAXELO_2_05-17-21_03-04-07_2.wav", "data/TRAXELO_2_05-17-21_03-04-07_2.wav", wav, true },
+        { "../outside.wav", "outside.wav", wav, false },
+        { "sub/inner.wav", "data/sub/inner.wav", wav, false },
+        { "..", "data/keep.wav", wav, false },
+        { mine.c_str(), "sd/Music/Traxelo2/TRAXELO_2_05-17-21_03-04-07.wav", wav, false },   // on the storage
+        // The app's other files, and what only looks like a recording.
+        { "settings.db", "data/settings.db", theApps, false },
+        { "traxelo.log", "data/traxelo.log", text, false },
+        { "recording.open", "data/recording.open", text, false },
+        { "other.wav", "data/other.wav", wav, false },
+        { mine.c_str(), "data/TRAXELO_2_05-17-21_03-04-07.wav", text, false },
+        { mine.c_str(), "data/TRAXELO_2_05-17-21_03-04-07.wav", link, false },
     };
     for (const auto& c : cases)
     {
         ListWorld w;
         const auto file = w.dir.path / c.file;
         std::filesystem::create_directories (file.parent_path());
-        rectest::writeWav (file, 0.1);
-        std::filesystem::path absolute = std::string (c.stored) == ".." ? w.dir.path / "x" : w.dir.path / "data" / c.stored;
+        const auto outside = w.dir.path / "elsewhere.wav";
+        if (c.content == text)
+            std::ofstream (file) << "not a recording, but longer than a WAV header would be: 0123456789\n";
+        else if (c.content == link)
+        {
+            rectest::writeWav (outside, 0.1);
+            std::filesystem::create_symlink (outside, file);
+        }
+        else if (c.content == wav)
+            rectest::writeWav (file, 0.1);
+        const auto before = rectest::readBytes (c.content == link ? outside : file);
         w.settings().setString (nameKey (0), c.stored);
         w.settings().setString (pathKey (0), file.string());
         w.panel->InitSpisok();
@@ -141,7 +163,11 @@ TEST (RecList, DeleteRemovesOnlyPlainFilesOfTheDataFolder)
         ASSERT_EQ (w.rows().size(), 1u) << c.stored;
         ListWorld::element (w.rows()[0]).Delete();
         w.frame();
-        EXPECT_EQ (std::filesystem::exists (file), ! c.deleted) << c.stored;
+        EXPECT_EQ (std::filesystem::exists (std::filesystem::symlink_status (file)), ! c.deleted) << c.stored << " " << c.file;
+        if (! c.deleted && c.content != theApps)       // the store itself changes as slots are written
+        {
+            EXPECT_EQ (rectest::readBytes (c.content == link ? outside : file), before) << c.stored << " " << c.file;
+        }
         EXPECT_EQ (recording::slots::count (w.settings()), 0) << c.stored;
         EXPECT_TRUE (w.rows().empty()) << c.stored;
     }

@@ -300,6 +300,131 @@ TEST (Recorder, AnUnfinishedRecordingIsRepairedAndListedAtStart)
     EXPECT_EQ (recording::slots::count (rig.settings()), 0);
 }
 
+// The repair at start touches only the recorder's own files. A marker that names anything else
+// (another program's file, a text file, a file of zeros, a link, a file outside the recordings
+// folders or not named as a recording) leaves it exactly as it was, with a warning; the marker
+// goes. A file another instance is still recording (it holds the file's lock) is left to it,
+// marker and all.
+TEST (Recorder, TheRepairAtStartLeavesEverythingButItsOwnFilesUntouched)
+{
+    enum Content { cutRecording, shortText, zeros, otherWav, linkOutside };
+    struct Case
+    {
+        const char* what;
+        Content content;
+        const char* where;          // relative to the scratch folder
+        bool repaired;
+    };
+    const std::string name = "TRAXELO_2_05-17-21_03-04-05.wav";
+    const std::string music = "sd/Music/Traxelo2/";
+    const Case cases[] = {
+        { "the recorder's own cut recording", cutRecording, "sd/Music/Traxelo2/TRAXELO_2_05-17-21_03-04-05.wav", true },
+        { "its own, in the data folder", cutRecording, "data/TRAXELO_2_05-17-21_03-04-05.wav", true },
+        { "a short text file", shortText, "sd/Music/Traxelo2/TRAXELO_2_05-17-21_03-04-05.wav", false },
+        { "a file that starts with zeros", zeros, "sd/Music/Traxelo2/TRAXELO_2_05-17-21_03-04-05.wav", false },
+        { "another program's WAV", otherWav, "sd/Music/Traxelo2/TRAXELO_2_05-17-21_03-04-05.wav", false },
+        { "a link to a file outside", linkOutside, "sd/Music/Traxelo2/TRAXELO_2_05-17-21_03-04-05.wav", false },
+        { "its own kind, outside the folders", cutRecording, "elsewhere/TRAXELO_2_05-17-21_03-04-05.wav", false },
+        { "its own kind, under another name", cutRecording, "sd/Music/Traxelo2/notes.wav", false },
+        { "the log", cutRecording, "data/traxelo.log", false },
+    };
+    for (const auto& c : cases)
+    {
+        rectest::ScratchDir d;
+        std::filesystem::create_directories (d.path / "sd" / "Music" / "Traxelo2");
+        std::filesystem::create_directories (d.path / "data");
+        const auto file = d.path / c.where;
+        std::filesystem::create_directories (file.parent_path());
+        const auto outside = d.path / "outside.wav";
+        const auto stale = recording::wav::makeHeader (48000, 44);
+        auto write = [] (const std::filesystem::path& p, const std::vector<std::uint8_t>& head, std::size_t extra) {
+            std::ofstream out (p, std::ios::binary | std::ios::trunc);
+            out.write (reinterpret_cast<const char*> (head.data()), static_cast<std::streamsize> (head.size()));
+            out << std::string (extra, '\x11');
+        };
+        std::vector<std::uint8_t> other (stale.begin(), stale.end());
+        other[22] = 1;                          // mono, 16-bit: not the recorder's layout
+        other[32] = 2;
+        switch (c.content)
+        {
+            case cutRecording: write (file, { stale.begin(), stale.end() }, 4002); break;
+            case shortText: std::ofstream (file) << "hello\n"; break;
+            case zeros: write (file, std::vector<std::uint8_t> (44, 0), 4002); break;
+            case otherWav: write (file, other, 4002); break;
+            case linkOutside:
+                write (outside, { stale.begin(), stale.end() }, 4002);
+                std::filesystem::create_symlink (outside, file);
+                break;
+        }
+        const auto watched = c.content == linkOutside ? outside : file;
+        const auto before = rectest::readBytes (watched);
+        std::ofstream (d.path / "data" / "recording.open") << file.string() << '\n';
+        rectest::RecorderRig rig (d.path, { d.path / "sd" });
+        EXPECT_FALSE (std::filesystem::exists (rig.rec->markerPath())) << c.what;
+        EXPECT_EQ (recording::slots::count (rig.settings()), c.repaired ? 1 : 0) << c.what;
+        const auto after = rectest::readBytes (watched);
+        if (c.repaired)
+        {
+            EXPECT_EQ (after.size(), 44u + 4000u) << c.what;
+            EXPECT_EQ (rectest::readWav (file).header->dataSize, 4000u) << c.what;
+            EXPECT_EQ (rig.settings().getString (pathKey (0)), file.string()) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ (after, before) << c.what;
+            EXPECT_TRUE (rig.log.contains ("it is left untouched", engine::LogLevel::warning)) << c.what;
+        }
+        if (c.content == linkOutside)
+        {
+            EXPECT_TRUE (std::filesystem::is_symlink (file)) << c.what;
+        }
+    }
+}
+
+TEST (Recorder, TheMarkerHoldsAnyPathAndIsNeverFollowed)
+{
+    // A storage root whose name holds a newline: the note still names the file, and the repair
+    // after a crash finds it.
+    rectest::ScratchDir d;
+    const auto root = d.path / "sd\ncard";
+    std::filesystem::create_directories (root);
+    std::filesystem::create_directories (d.path / "data");
+    std::filesystem::path written;
+    {
+        rectest::RecorderRig rig (d.path, { root });
+        // A link where the note's temporary file or the note itself would go is not written through.
+        const auto victim = d.path / "victim.txt";
+        std::ofstream (victim) << "keep";
+        std::filesystem::create_symlink (victim, rig.rec->markerPath());
+        std::filesystem::create_symlink (victim, rig.rec->markerPath().string() + ".new");
+        rig.rec->StartRecording();
+        ASSERT_TRUE (rig.rec->fileOpen());
+        written = rig.rec->filepath;
+        EXPECT_EQ (rectest::readBytes (victim), std::vector<std::uint8_t> ({ 'k', 'e', 'e', 'p' }));
+        EXPECT_FALSE (std::filesystem::is_symlink (rig.rec->markerPath()));
+        rig.manual.feed (0.5f, 100);
+        // As a crash leaves it: the file open, the note in place. A second instance starting now
+        // must leave the file to the first.
+        {
+            rectest::RecorderRig second (d.path, { root });
+            EXPECT_TRUE (std::filesystem::exists (second.rec->markerPath()));
+            EXPECT_EQ (recording::slots::count (second.settings()), 0);
+            EXPECT_TRUE (second.log.contains ("being recorded by another running instance", engine::LogLevel::warning));
+        }
+        // The first dies here without completing: the writer's lock goes with the process, so
+        // hand the file over as the kill would (close without the final header or slot).
+        rig.rec->mixWriter().close();
+    }
+    ASSERT_NE (written.string().find ('\n'), std::string::npos);
+    std::ofstream out (d.path / "data" / "recording.open", std::ios::trunc);
+    out << written.string() << '\n';
+    out.close();
+    rectest::RecorderRig next (d.path, { root });
+    EXPECT_FALSE (std::filesystem::exists (next.rec->markerPath()));
+    ASSERT_EQ (recording::slots::count (next.settings()), 1);
+    EXPECT_EQ (next.settings().getString (pathKey (0)), written.string());
+}
+
 TEST (Recorder, AFolderThatCannotBeMadeRefusesToRecord)
 {
     rectest::ScratchDir d;

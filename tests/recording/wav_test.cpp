@@ -141,6 +141,8 @@ TEST (Wav, FailedWriteCutsBackToWholeFrames)
     EXPECT_EQ (w.header->dataSize, 1000u * 4);
 }
 
+// Only the recorder's own files are repaired: a header of another kind, one that is not there, or
+// a file shorter than a header is left exactly as it was.
 TEST (Wav, RepairFixesSizesFromTheLength)
 {
     struct Case
@@ -157,14 +159,21 @@ TEST (Wav, RepairFixesSizesFromTheLength)
     std::vector<std::uint8_t> foreign (44, 0);
     std::memcpy (foreign.data(), "RIFF\0\0\0\0WAVEfmt ", 16);
     foreign[16] = 18;
+    auto mono = stale;                      // 16-bit mono: another program's layout
+    mono[22] = 1;
+    mono[32] = 2;
+    auto lying = stale;                     // size fields that disagree with each other
+    lying[4] = 0x30;
     const Case cases[] = {
         { "stale header, whole frames", { stale.begin(), stale.end() }, 400, true, 100, 48000 },
         { "stale header, partial frame", { stale.begin(), stale.end() }, 403, true, 100, 48000 },
         { "sizes larger than the file", { ahead.begin(), ahead.end() }, 8, true, 2, 48000 },
-        { "zero header", std::vector<std::uint8_t> (44, 0), 10, true, 2, 22050 },
-        { "shorter than a header", std::vector<std::uint8_t> (20, 0), 0, true, 0, 22050 },
-        { "empty", {}, 0, true, 0, 22050 },
+        { "zero header", std::vector<std::uint8_t> (44, 0), 10, false, 0, 0 },
+        { "shorter than a header", { stale.begin(), stale.begin() + 20 }, 0, false, 0, 0 },
+        { "empty", {}, 0, false, 0, 0 },
         { "another program's file", foreign, 100, false, 0, 0 },
+        { "a mono WAV", { mono.begin(), mono.end() }, 100, false, 0, 0 },
+        { "inconsistent sizes", { lying.begin(), lying.end() }, 100, false, 0, 0 },
     };
     rectest::ScratchDir d;
     for (const auto& c : cases)
@@ -178,7 +187,7 @@ TEST (Wav, RepairFixesSizesFromTheLength)
                 out.put (static_cast<char> (i & 0x7f));
         }
         const auto before = rectest::readBytes (path);
-        const auto r = recording::wav::repair (path, 22050);
+        const auto r = recording::wav::repair (path);
         EXPECT_EQ (r.ok, c.ok) << c.what;
         const auto after = rectest::readWav (path);
         if (! c.ok)
@@ -196,5 +205,24 @@ TEST (Wav, RepairFixesSizesFromTheLength)
         for (std::size_t i = headerSize; i < after.bytes.size() && before.size() >= after.bytes.size(); ++i)
             ASSERT_EQ (after.bytes[i], before[i]) << c.what << " byte " << i;
     }
-    EXPECT_FALSE (recording::wav::repair (d.path / "missing.wav", 44100).ok);
+    EXPECT_FALSE (recording::wav::repair (d.path / "missing.wav").ok);
+}
+
+// A file being recorded is locked; a repair from elsewhere (another instance) leaves it alone.
+TEST (Wav, RepairLeavesAFileThatIsBeingRecorded)
+{
+    rectest::ScratchDir d;
+    const auto path = d.path / "r.wav";
+    recording::wav::File f;
+    std::string error;
+    ASSERT_TRUE (f.create (path, 44100, error)) << error;
+    const std::vector<std::uint8_t> chunk (4002, 3);
+    f.append (chunk.data(), 4000);
+    const auto before = rectest::readBytes (path);
+    const auto r = recording::wav::repair (path);
+    EXPECT_FALSE (r.ok);
+    EXPECT_TRUE (r.inUse);
+    EXPECT_EQ (rectest::readBytes (path), before);
+    ASSERT_TRUE (f.close());
+    EXPECT_TRUE (recording::wav::repair (path).ok);      // once closed, it is free again
 }

@@ -335,6 +335,8 @@ public:
     static AudioSystem& instance();
 
     // No device: the headless host renders with renderFor after each virtual frame.
+    // The formats the engine takes.
+    static constexpr int minRate = 8000, maxRate = 384000, maxBlock = 4096;
     bool startOffline (int sampleRate, int blockSize);
     // The real output device; when none opens, a null device that pulls blocks at real-time pace.
     bool startRealtime (int sampleRate, int blockSize);
@@ -356,9 +358,16 @@ public:
     void renderFrames (std::int64_t frameCount);
     std::int64_t framesRendered() const noexcept;
 
-    // The listener's output as a 16-bit stereo WAV, written by a worker thread.
+    // The listener's output as a 16-bit stereo WAV, written by a worker thread beside its target
+    // and renamed into place when closed; a target that is not a regular file is refused. The
+    // first form logs a failure, the second gives the reason.
     bool writeOutputTo (const std::string& path);
-    void closeOutput();
+    bool writeOutputTo (const std::string& path, std::string& error);
+    // The first write error of the output so far (full disk, file size limit); empty while fine.
+    // The file then keeps the whole frames written before it.
+    std::string outputError() const;
+    // Completes the output file: empty, or the first error (for the caller to report).
+    std::string closeOutput();
 
     // Microphone source: a WAV file played into the capture at the render pace ("" = back to the
     // real input device). setMicrophoneNone() makes the device list empty.

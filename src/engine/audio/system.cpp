@@ -167,7 +167,8 @@ bool AudioSystem::startOffline (int rate, int block)
 {
     shutdown();
     auto& c = *corePtr;
-    if (rate < 8000 || rate > 384000 || block < 1 || block > rt::Engine::maxBlock)
+    static_assert (maxBlock == rt::Engine::maxBlock);
+    if (rate < minRate || rate > maxRate || block < 1 || block > maxBlock)
     {
         engine::log().error ("audio: unsupported offline format " + std::to_string (rate) + " Hz, block " + std::to_string (block));
         return false;
@@ -203,7 +204,8 @@ bool AudioSystem::startRealtime (int rate, int block)
 void AudioSystem::shutdown()
 {
     auto& c = *corePtr;
-    closeOutput();
+    if (const auto why = closeOutput(); ! why.empty())
+        engine::log().error ("audio: " + why);
     c.device.reset();                 // stops the device thread before anything else
     c.mode = detail::Core::Mode::stopped;
     std::lock_guard lock (c.producer);
@@ -270,21 +272,27 @@ int AudioSystem::blockSize() const noexcept { return isRunning() ? corePtr->engi
 
 bool AudioSystem::writeOutputTo (const std::string& path)
 {
+    std::string error;
+    if (writeOutputTo (path, error))
+        return true;
+    engine::log().error ("audio: " + error);
+    return false;
+}
+
+bool AudioSystem::writeOutputTo (const std::string& path, std::string& error)
+{
     auto& c = *corePtr;
-    closeOutput();
+    if (const auto why = closeOutput(); ! why.empty())
+        engine::log().error ("audio: " + why);
     if (! isRunning())
     {
-        engine::log().error ("audio: start the audio system before writing its output");
+        error = "start the audio system before writing its output";
         return false;
     }
     auto sink = std::make_shared<rt::OutputSink> (std::size_t (1) << 21);
-    std::string error;
     auto writer = detail::OutputWriter::open (path, c.engine.sampleRate(), sink, error);
     if (writer == nullptr)
-    {
-        engine::log().error ("audio: cannot write the output to " + path + ": " + error);
         return false;
-    }
     c.sink = sink;
     c.writer = std::move (writer);
     rt::Command cmd;
@@ -294,21 +302,28 @@ bool AudioSystem::writeOutputTo (const std::string& path)
     return true;
 }
 
-void AudioSystem::closeOutput()
+std::string AudioSystem::outputError() const
+{
+    const auto& c = *corePtr;
+    return c.writer != nullptr && c.writer->failed() ? c.writer->error() : std::string();
+}
+
+std::string AudioSystem::closeOutput()
 {
     auto& c = *corePtr;
     if (c.writer == nullptr)
-        return;
+        return {};
     rt::Command cmd;
     cmd.type = rt::Cmd::setOutput;
     cmd.ptr = nullptr;
     c.send (cmd);
     c.sync();                          // the audio thread has let go of the sink
-    c.writer->finish();
+    const std::string error = c.writer->finish();
     if (const auto dropped = c.sink->droppedFrames.load(); dropped > 0)
         engine::log().warning ("audio: the output file lost " + std::to_string (dropped) + " frames (writer too slow)");
     c.writer.reset();
     c.sink.reset();
+    return error;
 }
 
 //==================================================================================================

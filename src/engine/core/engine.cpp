@@ -127,6 +127,7 @@ void Engine::doLoadScreen (std::size_t index)
         flushDestroyed();
     }
     current_ = std::make_unique<Screen> (*this, registered[index].name, registered[index].buildIndex);
+    screenUp = false;
     building = true;
     registered[index].builder (*current_);
     building = false;
@@ -344,6 +345,7 @@ void Engine::runFixedStep()
 void Engine::runUpdates()
 {
     startPending();
+    screenUp = true;
     forLive ([] (Component& c) {
         if (c.started)
             c.update();

@@ -78,6 +78,8 @@ public:
     bool loadScreen (std::string_view name);
     bool loadScreen (int buildIndex);
     Screen& screen() noexcept { return *current_; }
+    // The current screen's components have all started (a frame has run since it loaded).
+    bool screenStarted() const noexcept { return screenUp; }
 
     // A new root object on the current screen.
     SceneObject& createObject (std::string name, std::string tag = {});
@@ -197,7 +199,7 @@ private:
     double fixedStep = 0.01, accumulator = 0.0;
     double now = 0.0, unscaledNow = 0.0, delta = 0.0, fixedNow = 0.0;
     std::uint64_t frames = 0, fixedSteps = 0;
-    bool inFrame = false, appPaused = false, quitting = false, building = false;
+    bool inFrame = false, appPaused = false, quitting = false, building = false, screenUp = false;
 
     friend class SceneObject;
     friend class Screen;

@@ -1,13 +1,15 @@
 #include "engine/host/headless.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/host/hooks.h"
 
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <cstdio>
 #include <chrono>
 #include <cmath>
-#include <fstream>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -20,6 +22,7 @@ struct CommandEntry
     HeadlessHost::Command run;
     int minArgs, maxArgs;
     bool atFrameEnd = false;
+    HeadlessHost::Check check = {};     // the arguments, when the script is read
 };
 
 std::map<std::string, CommandEntry>& commands();
@@ -40,17 +43,36 @@ bool toInt (const std::string& s, int& out)
     return r.ec == std::errc() && r.ptr == e;
 }
 
+// A number that fits a float (a larger one would turn into infinity).
 bool toFloat (const std::string& s, float& out)
 {
     double d = 0.0;
-    if (! toDouble (s, d))
+    if (! toDouble (s, d) || std::fabs (d) > static_cast<double> (std::numeric_limits<float>::max()))
         return false;
     out = static_cast<float> (d);
     return true;
 }
+
+std::string lineText (int lineNumber)
+{
+    return "line " + std::to_string (lineNumber) + ": ";
+}
+
+std::string secondsText (double seconds)
+{
+    char buf[32];
+    std::snprintf (buf, sizeof buf, "%g", seconds);
+    return buf;
+}
 } // namespace
 
 // ---- options ---------------------------------------------------------------------------------
+
+namespace
+{
+constexpr int maxImageSide = 8192;       // screenshots and the screen size
+constexpr int maxDragSteps = 100000;
+} // namespace
 
 bool parsePerformOptions (const std::vector<std::string>& args, PerformOptions& o, std::string& error)
 {
@@ -74,20 +96,26 @@ bool parsePerformOptions (const std::vector<std::string>& args, PerformOptions& 
         else if (a == "--rate" || a == "--block")
         {
             if (! (v = value (i, a))) return false;
+            // The ranges the audio engine takes, so that a refused value stops here, not later.
+            const auto& audio = audioHooks();
+            const bool rate = a == "--rate";
+            const int low = rate ? audio.minRate : 1;
+            const int high = rate ? audio.maxRate : audio.maxBlock;
             int n = 0;
-            if (! toInt (*v, n) || n <= 0 || n > (a == "--rate" ? 384000 : 65536))
+            if (! toInt (*v, n) || n < low || n > high)
             {
-                error = a + " takes a positive whole number";
+                error = a + " takes a whole number from " + std::to_string (low) + " to " + std::to_string (high)
+                      + (rate ? " (Hz)" : " (frames)");
                 return false;
             }
-            (a == "--rate" ? o.rate : o.block) = n;
+            (rate ? o.rate : o.block) = n;
         }
         else if (a == "--seconds")
         {
             if (! (v = value (i, a))) return false;
-            if (! toDouble (*v, o.seconds) || o.seconds < 0.0)
+            if (! toDouble (*v, o.seconds) || o.seconds < 0.0 || o.seconds > PerformOptions::longestRun)
             {
-                error = "--seconds takes a number of seconds";
+                error = "--seconds takes a number of seconds from 0 to " + std::to_string (static_cast<int> (PerformOptions::longestRun));
                 return false;
             }
         }
@@ -96,9 +124,9 @@ bool parsePerformOptions (const std::vector<std::string>& args, PerformOptions& 
             if (! (v = value (i, a))) return false;
             const auto x = v->find ('x');
             if (x == std::string::npos || ! toInt (v->substr (0, x), o.width) || ! toInt (v->substr (x + 1), o.height)
-                || o.width <= 0 || o.height <= 0)
+                || o.width <= 0 || o.height <= 0 || o.width > maxImageSide || o.height > maxImageSide)
             {
-                error = "--size takes WIDTHxHEIGHT";
+                error = "--size takes WIDTHxHEIGHT, each from 1 to " + std::to_string (maxImageSide);
                 return false;
             }
         }
@@ -195,9 +223,10 @@ bool parseScript (const std::string& text, std::vector<ScriptLine>& out, std::st
 
 // ---- the host --------------------------------------------------------------------------------
 
-void HeadlessHost::addCommand (const std::string& name, Command command, int minArgs, int maxArgs, bool atFrameEnd)
+void HeadlessHost::addCommand (const std::string& name, Command command, int minArgs, int maxArgs, bool atFrameEnd,
+                               Check check)
 {
-    commands()[name] = { std::move (command), minArgs, maxArgs, atFrameEnd };
+    commands()[name] = { std::move (command), minArgs, maxArgs, atFrameEnd, std::move (check) };
 }
 
 HeadlessHost::HeadlessHost (Engine& e, PerformOptions o) : eng (e), opts (std::move (o))
@@ -236,6 +265,13 @@ SceneObject* HeadlessHost::object (const std::string& name, int lineNumber)
 void HeadlessHost::later (int framesFromNow, std::function<void()> fn)
 {
     pending.emplace_back (eng.frameCount() + static_cast<std::uint64_t> (std::max (1, framesFromNow)), std::move (fn));
+}
+
+void HeadlessHost::reportFailure (int lineNumber, const std::string& error)
+{
+    log().error (lineText (lineNumber) + error);
+    if (status == statusDone)
+        status = statusFailed;
 }
 
 namespace
@@ -286,6 +322,8 @@ bool HeadlessHost::fingerUp (const std::string& name, bool allowClick)
         return false;
     Finger f = it->second;
     fingers.erase (it);
+    // A drag in progress ends with its finger.
+    std::erase_if (motions, [&] (const Motion& m) { return m.name == name; });
     if (f.routed)
     {
         uiHooks().fingerUp (eng, f.id, f.pos);
@@ -317,9 +355,44 @@ void HeadlessHost::fingerMove (const std::string& name, Vec2 delta)
     }
 }
 
+void HeadlessHost::fingerMoveSteps (const std::string& name, Vec2 step, int steps)
+{
+    if (steps < 1 || fingers.count (name) == 0)
+        return;
+    fingerMove (name, step);
+    if (steps > 1)
+        motions.push_back ({ name, step, steps - 1 });
+}
+
+bool HeadlessHost::ready()
+{
+    // Once the screens are up, they stay up for the script (a later screen load is the script's).
+    if (! isReady)
+        isReady = ! readyCheck || readyCheck();
+    return isReady;
+}
+
+bool HeadlessHost::runLine (const ScriptLine& line)
+{
+    std::string error;
+    try
+    {
+        if (commands().at (line.words[0]).run (*this, line, error))
+            return true;
+    }
+    catch (const std::exception& e)
+    {
+        error = line.words[0] + " failed: " + e.what();
+    }
+    log().error (lineText (line.lineNumber) + error);
+    status = statusRefused;
+    stop = true;
+    return false;
+}
+
 void HeadlessHost::runFrameStart()
 {
-    // Deferred actions due this frame (a click's release, a drag's steps).
+    // Deferred actions due this frame (a click's release), then the drags in progress.
     const auto frame = eng.frameCount();
     std::vector<std::function<void()>> due;
     for (auto it = pending.begin(); it != pending.end();)
@@ -332,24 +405,30 @@ void HeadlessHost::runFrameStart()
             ++it;
     for (auto& fn : due)
         fn();
+    auto moving = std::move (motions);
+    motions.clear();
+    for (auto& m : moving)
+    {
+        if (fingers.count (m.name) == 0)
+            continue;
+        fingerMove (m.name, m.step);
+        if (--m.remaining > 0)
+            motions.push_back (std::move (m));
+    }
 
-    while (lines != nullptr && nextLine < lines->size() && (*lines)[nextLine].time <= virtualTime + 1e-9)
+    if (lines == nullptr || ! ready())
+        return;
+    while (nextLine < lines->size() && (*lines)[nextLine].time <= virtualTime + 1e-9)
     {
         const ScriptLine& line = (*lines)[nextLine++];
-        std::string error;
-        auto& entry = commands().at (line.words[0]);
-        if (entry.atFrameEnd)
+        lastLineAt = virtualTime;
+        if (commands().at (line.words[0]).atFrameEnd)
         {
             observers.push_back (&line);
             continue;
         }
-        if (! entry.run (*this, line, error))
-        {
-            log().error ("line " + std::to_string (line.lineNumber) + ": " + error);
-            status = 2;
-            stop = true;
+        if (! runLine (line))
             return;
-        }
         if (eng.quitRequested())
         {
             stop = true;
@@ -363,18 +442,11 @@ void HeadlessHost::runFrameEnd()
     auto due = std::move (observers);
     observers.clear();
     for (auto* line : due)
-    {
-        std::string error;
-        if (! commands().at (line->words[0]).run (*this, *line, error))
-        {
-            log().error ("line " + std::to_string (line->lineNumber) + ": " + error);
-            status = 2;
-            stop = true;
-        }
-    }
+        if (! runLine (*line))
+            return;
 }
 
-int HeadlessHost::run (const std::vector<ScriptLine>& script)
+bool HeadlessHost::validate (const std::vector<ScriptLine>& script)
 {
     for (auto& line : script)
     {
@@ -382,49 +454,115 @@ int HeadlessHost::run (const std::vector<ScriptLine>& script)
         const int args = static_cast<int> (line.words.size()) - 1;
         if (it == commands().end())
         {
-            log().error ("line " + std::to_string (line.lineNumber) + ": unknown command " + line.words[0]);
-            return 2;
+            log().error (lineText (line.lineNumber) + "unknown command " + line.words[0]);
+            return false;
         }
         if (args < it->second.minArgs || args > it->second.maxArgs)
         {
-            log().error ("line " + std::to_string (line.lineNumber) + ": " + line.words[0] + " takes "
+            log().error (lineText (line.lineNumber) + line.words[0] + " takes "
                          + std::to_string (it->second.minArgs)
                          + (it->second.maxArgs != it->second.minArgs ? " to " + std::to_string (it->second.maxArgs) : "")
                          + " arguments");
-            return 2;
+            return false;
+        }
+        std::string error;
+        if (it->second.check && ! it->second.check (line, error))
+        {
+            log().error (lineText (line.lineNumber) + error);
+            return false;
+        }
+        if (line.time > PerformOptions::longestRun)
+        {
+            log().error (lineText (line.lineNumber) + "the time " + secondsText (line.time) + " s is beyond the longest run ("
+                         + secondsText (PerformOptions::longestRun) + " s)");
+            return false;
         }
     }
+    return true;
+}
+
+bool HeadlessHost::startAudio()
+{
+    auto& audio = audioHooks();
+    if (! audio.startOffline)
+    {
+        if (! opts.renderTo.empty())
+            log().warning ("--render-to: this build has no audio engine; nothing is written");
+        return true;
+    }
+    const bool started = opts.realtime && audio.startRealtime ? audio.startRealtime (opts.rate, opts.block)
+                                                              : audio.startOffline (opts.rate, opts.block);
+    if (! started)
+        return false;                           // the audio engine said why
+    if (! opts.micInput.empty() && audio.setMicrophoneFile && ! audio.setMicrophoneFile (opts.micInput))
+        return false;                           // likewise
+    if (! opts.renderTo.empty() && audio.writeOutputTo)
+    {
+        std::string error;
+        if (! audio.writeOutputTo (opts.renderTo, error))
+        {
+            log().error ("--render-to: " + error);
+            return false;
+        }
+    }
+    return true;
+}
+
+int HeadlessHost::run (const std::vector<ScriptLine>& script)
+{
+    if (! validate (script))
+        return statusRefused;
     lines = &script;
     nextLine = 0;
 
     double end = opts.seconds;
-    if (end < 0.0)
+    const bool endGiven = end >= 0.0;
+    if (! endGiven)
         end = script.empty() ? 0.0 : script.back().time + frameLength;
+    for (auto& line : script)
+        if (endGiven && line.time > end + 1e-9)
+        {
+            log().warning (lineText (line.lineNumber) + "at " + secondsText (line.time) + " s, after the end of the run (--seconds "
+                           + secondsText (end) + "); it and the lines after it do not run");
+            break;
+        }
 
     auto& audio = audioHooks();
     const bool haveAudio = static_cast<bool> (audio.startOffline);
-    if (haveAudio)
+    if (! startAudio())
     {
-        if (opts.realtime && audio.startRealtime)
-            audio.startRealtime (opts.rate, opts.block);
-        else
-            audio.startOffline (opts.rate, opts.block);
-        if (! opts.micInput.empty() && audio.setMicrophoneFile)
-            audio.setMicrophoneFile (opts.micInput);
-        if (! opts.renderTo.empty() && audio.writeOutputTo && ! audio.writeOutputTo (opts.renderTo))
-            log().error ("cannot write the output to " + opts.renderTo.string());
+        if (haveAudio && audio.shutdown)
+            audio.shutdown();
+        return statusRefused;
     }
-    else if (! opts.renderTo.empty())
-        log().warning ("--render-to: this build has no audio engine; nothing is written");
 
     const auto wallStart = std::chrono::steady_clock::now();
     std::uint64_t frame = 0;
+    // How long the run waits past its end for the screens to start and the lines to run.
+    constexpr double startGrace = 10.0;
+    bool outputFailed = false;
     // Frames are counted, not summed, so the virtual clock never drifts over a long run.
     while (! stop)
     {
         virtualTime = static_cast<double> (frame) * frameLength;
+        // Without --seconds every line runs, however long the screens took to start, and the run
+        // ends one frame after the last one.
+        if (! endGiven && nextLine >= script.size() && ! script.empty())
+            end = std::max (end, lastLineAt + frameLength);
         if (virtualTime > end + 1e-9)
-            break;
+        {
+            const bool linesLeft = nextLine < script.size();
+            if (endGiven || ! linesLeft)
+                break;
+            if (virtualTime > end + startGrace)
+            {
+                log().error ("the screens did not start within " + std::to_string (static_cast<int> (startGrace))
+                             + " s; " + std::to_string (script.size() - nextLine) + " script lines did not run");
+                if (status == statusDone)
+                    status = statusFailed;
+                break;
+            }
+        }
         // The audio up to this frame's time is rendered before the frame runs, so what the frame
         // does is heard from the next block on: output frame n is virtual time n / rate.
         if (haveAudio && ! opts.realtime && frame > 0)
@@ -434,6 +572,16 @@ int HeadlessHost::run (const std::vector<ScriptLine>& script)
             else if (audio.renderFor)
                 audio.renderFor (frameLength);
         }
+        if (haveAudio && audio.outputError)
+            if (const auto why = audio.outputError(); ! why.empty())
+            {
+                // The file keeps what reached it; the run stops, as a full disk leaves no room.
+                log().error ("--render-to: " + why + "; the render stops here");
+                outputFailed = true;
+                if (status == statusDone)
+                    status = statusFailed;
+                break;
+            }
         eng.tick (frame == 0 ? 0.0 : frameLength);
         if (eng.quitRequested())
             break;
@@ -441,12 +589,17 @@ int HeadlessHost::run (const std::vector<ScriptLine>& script)
         if (opts.realtime)
             std::this_thread::sleep_until (wallStart + std::chrono::duration<double> (static_cast<double> (frame) * frameLength));
     }
-    if (status == 0 && ! eng.quitRequested())
+    if (status != statusRefused && ! eng.quitRequested())
         eng.quit();
     if (haveAudio)
     {
         if (audio.closeOutput)
-            audio.closeOutput();
+            if (const auto why = audio.closeOutput(); ! why.empty() && ! outputFailed)
+            {
+                log().error ("--render-to: " + why);
+                if (status == statusDone)
+                    status = statusFailed;
+            }
         if (audio.shutdown)
             audio.shutdown();
     }
@@ -455,14 +608,27 @@ int HeadlessHost::run (const std::vector<ScriptLine>& script)
 
 // ---- dumps -----------------------------------------------------------------------------------
 
-bool dumpSettings (Engine& engine, const std::filesystem::path& file)
+namespace
+{
+// Bytes that are not UTF-8 become U+FFFD, so that a dump never throws and is always valid JSON.
+template <class Json>
+std::string jsonText (const Json& j, int indent)
+{
+    return j.dump (indent, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+} // namespace
+
+std::string settingsJson (Engine& engine)
 {
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
     for (auto& [key, value] : engine.settings().all())
         std::visit ([&, k = key] (auto& v) { j[k] = v; }, value);
-    std::ofstream out (file);
-    out << j.dump (2) << '\n';
-    return static_cast<bool> (out);
+    return jsonText (j, 2);
+}
+
+bool dumpSettings (Engine& engine, const std::filesystem::path& file, std::string& error)
+{
+    return files::writeReplacing (file, settingsJson (engine), error);
 }
 
 namespace
@@ -491,7 +657,7 @@ nlohmann::ordered_json treeOf (SceneObject& o)
 }
 } // namespace
 
-bool dumpTree (Engine& engine, const std::filesystem::path& file)
+bool dumpTree (Engine& engine, const std::filesystem::path& file, std::string& error)
 {
     nlohmann::ordered_json j;
     j["screen"] = engine.screen().name();
@@ -499,9 +665,7 @@ bool dumpTree (Engine& engine, const std::filesystem::path& file)
     for (auto* r : engine.screen().roots())
         roots.push_back (treeOf (*r));
     j["objects"] = roots;
-    std::ofstream out (file);
-    out << j.dump (1) << '\n';
-    return static_cast<bool> (out);
+    return files::writeReplacing (file, jsonText (j, 1), error);
 }
 
 // ---- built-in commands -----------------------------------------------------------------------
@@ -523,6 +687,106 @@ std::optional<Vec2> pointArgs (const ScriptLine& l, std::size_t first, std::stri
     return Vec2 { x, y };
 }
 
+// The checks of the built-in commands' arguments, used when the script is read and again when a
+// line runs. Each fills in what it parsed.
+bool checkDown (const ScriptLine& l, std::string& error)
+{
+    bool ok = true;
+    pointArgs (l, 2, error, ok);
+    return ok;
+}
+
+struct DragArgs { Vec2 delta; int steps = 1; };
+bool parseDrag (const ScriptLine& l, DragArgs& out, std::string& error)
+{
+    if (! toFloat (l.words[2], out.delta.x) || ! toFloat (l.words[3], out.delta.y)
+        || (l.words.size() > 4 && (! toInt (l.words[4], out.steps) || out.steps < 1 || out.steps > maxDragSteps)))
+    {
+        error = "drag takes NAME DX DY [STEPS], STEPS from 1 to " + std::to_string (maxDragSteps);
+        return false;
+    }
+    return true;
+}
+
+bool parseKey (const ScriptLine& l, int& code, std::string& error)
+{
+    code = key::fromName (l.words[2]);
+    if ((l.words[1] != "down" && l.words[1] != "up") || code < 0)
+    {
+        error = "key takes down|up and a key name";
+        return false;
+    }
+    return true;
+}
+
+bool parseTilt (const ScriptLine& l, Vec3& g, std::string& error)
+{
+    if (! toFloat (l.words[1], g.x) || ! toFloat (l.words[2], g.y) || ! toFloat (l.words[3], g.z))
+    {
+        error = "tilt takes X Y Z in g";
+        return false;
+    }
+    return true;
+}
+
+bool parseSet (const ScriptLine& l, Settings::Value& value, std::string& error)
+{
+    const std::string& type = l.words[1];
+    const std::string& v = l.words[3];
+    if (type == "int")
+    {
+        int i = 0;
+        if (! toInt (v, i)) { error = "not a whole number from " + std::to_string (std::numeric_limits<int>::min())
+                                      + " to " + std::to_string (std::numeric_limits<int>::max()) + ": " + v; return false; }
+        value = i;
+    }
+    else if (type == "float")
+    {
+        float f = 0;
+        if (! toFloat (v, f)) { error = "not a number: " + v; return false; }
+        value = f;
+    }
+    else if (type == "string")
+        value = v;
+    else
+    {
+        error = "set takes int|float|string KEY VALUE";
+        return false;
+    }
+    return true;
+}
+
+bool checkFileArg (const std::string& file, const std::string& usage, std::string& error)
+{
+    const std::filesystem::path p (file);
+    if (file.empty() || ! p.has_filename() || p.filename() == "." || p.filename() == "..")
+    {
+        error = usage + ": the file name is missing";
+        return false;
+    }
+    return true;
+}
+
+bool checkDump (const ScriptLine& l, std::string& error)
+{
+    return checkFileArg (l.words[1], l.words[0] + " takes FILE", error);
+}
+
+bool parseScreenshot (const ScriptLine& l, int& w, int& h, std::string& error)
+{
+    const std::string usage = "screenshot takes FILE [W H], each from 1 to " + std::to_string (maxImageSide);
+    if (! checkFileArg (l.words[1], usage, error))
+        return false;
+    if (l.words.size() == 3
+        || (l.words.size() == 4 && (! toInt (l.words[2], w) || ! toInt (l.words[3], h) || w <= 0 || h <= 0
+                                    || w > maxImageSide || h > maxImageSide)))
+    {
+        error = usage;
+        return false;
+    }
+    return true;
+}
+
 std::map<std::string, CommandEntry>& commands()
 {
     static std::map<std::string, CommandEntry> table = [] {
@@ -532,7 +796,7 @@ std::map<std::string, CommandEntry>& commands()
                          auto at = pointArgs (l, 2, error, ok);
                          if (! ok) return false;
                          if (auto* o = h.object (l.words[1], l.lineNumber)) h.fingerDown (l.words[1], *o, at);
-                         return true; }, 1, 3 };
+                         return true; }, 1, 3, false, checkDown };
         t["up"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string&) {
                        h.fingerUp (l.words[1]);
                        return true; }, 1, 1 };
@@ -562,90 +826,56 @@ std::map<std::string, CommandEntry>& commands()
                                 }
                                 return true; }, 1, 1 };
         t["drag"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string& error) {
-                         float dx = 0, dy = 0;
-                         int steps = 1;
-                         if (! toFloat (l.words[2], dx) || ! toFloat (l.words[3], dy)
-                             || (l.words.size() > 4 && (! toInt (l.words[4], steps) || steps < 1 || steps > 100000)))
-                         {
-                             error = "drag takes NAME DX DY [STEPS]";
-                             return false;
-                         }
-                         const Vec2 step { dx / static_cast<float> (steps), dy / static_cast<float> (steps) };
-                         const std::string n = l.words[1];
-                         h.fingerMove (n, step);
-                         for (int i = 1; i < steps; ++i)
-                             h.later (i, [&h, n, step] { h.fingerMove (n, step); });
-                         return true; }, 3, 4 };
+                         DragArgs d;
+                         if (! parseDrag (l, d, error)) return false;
+                         const auto n = static_cast<float> (d.steps);
+                         h.fingerMoveSteps (l.words[1], { d.delta.x / n, d.delta.y / n }, d.steps);
+                         return true; }, 3, 4, false,
+                      [] (const ScriptLine& l, std::string& error) { DragArgs d; return parseDrag (l, d, error); } };
         t["key"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string& error) {
-                        const int code = key::fromName (l.words[2]);
-                        if ((l.words[1] != "down" && l.words[1] != "up") || code < 0)
-                        {
-                            error = "key takes down|up and a key name";
-                            return false;
-                        }
+                        int code = -1;
+                        if (! parseKey (l, code, error)) return false;
                         if (l.words[1] == "down") h.engine().input().keyDown (code);
                         else h.engine().input().keyUp (code);
-                        return true; }, 2, 2 };
+                        return true; }, 2, 2, false,
+                     [] (const ScriptLine& l, std::string& error) { int code = -1; return parseKey (l, code, error); } };
         t["tilt"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string& error) {
                          Vec3 g;
-                         if (! toFloat (l.words[1], g.x) || ! toFloat (l.words[2], g.y) || ! toFloat (l.words[3], g.z))
-                         {
-                             error = "tilt takes X Y Z in g";
-                             return false;
-                         }
+                         if (! parseTilt (l, g, error)) return false;
                          h.engine().input().setAcceleration (g);
-                         return true; }, 3, 3 };
+                         return true; }, 3, 3, false,
+                      [] (const ScriptLine& l, std::string& error) { Vec3 g; return parseTilt (l, g, error); } };
         t["set"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string& error) {
+                        Settings::Value v;
+                        if (! parseSet (l, v, error)) return false;
                         auto& s = h.engine().settings();
-                        const std::string& type = l.words[1];
                         const std::string& k = l.words[2];
-                        const std::string& v = l.words[3];
-                        if (type == "int")
-                        {
-                            int i = 0;
-                            if (! toInt (v, i)) { error = "not a whole number: " + v; return false; }
-                            s.setInt (k, i);
-                        }
-                        else if (type == "float")
-                        {
-                            float f = 0;
-                            if (! toFloat (v, f)) { error = "not a number: " + v; return false; }
-                            s.setFloat (k, f);
-                        }
-                        else if (type == "string")
-                            s.setString (k, v);
-                        else
-                        {
-                            error = "set takes int|float|string KEY VALUE";
-                            return false;
-                        }
-                        return true; }, 3, 3 };
+                        if (auto* i = std::get_if<int> (&v)) s.setInt (k, *i);
+                        else if (auto* f = std::get_if<float> (&v)) s.setFloat (k, *f);
+                        else s.setString (k, std::get<std::string> (v));
+                        return true; }, 3, 3, false,
+                     [] (const ScriptLine& l, std::string& error) { Settings::Value v; return parseSet (l, v, error); } };
         t["dump-settings"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string&) {
-                                  if (! dumpSettings (h.engine(), l.words[1]))
-                                      log().error ("cannot write " + l.words[1]);
-                                  return true; }, 1, 1, true };
+                                  std::string why;
+                                  if (! dumpSettings (h.engine(), l.words[1], why))
+                                      h.reportFailure (l.lineNumber, "dump-settings: " + why);
+                                  return true; }, 1, 1, true, checkDump };
         t["dump-tree"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string&) {
-                              if (! dumpTree (h.engine(), l.words[1]))
-                                  log().error ("cannot write " + l.words[1]);
-                              return true; }, 1, 1, true };
+                              std::string why;
+                              if (! dumpTree (h.engine(), l.words[1], why))
+                                  h.reportFailure (l.lineNumber, "dump-tree: " + why);
+                              return true; }, 1, 1, true, checkDump };
         t["screenshot"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string& error) {
                                int w = h.options().width, ht = h.options().height;
-                               if (l.words.size() == 4 && (! toInt (l.words[2], w) || ! toInt (l.words[3], ht) || w <= 0 || ht <= 0 || w > 8192 || ht > 8192))
-                               {
-                                   error = "screenshot takes FILE [W H]";
-                                   return false;
-                               }
-                               if (l.words.size() == 3)
-                               {
-                                   error = "screenshot takes FILE [W H]";
-                                   return false;
-                               }
+                               if (! parseScreenshot (l, w, ht, error)) return false;
                                auto& ui = uiHooks();
+                               std::string why;
                                if (! ui.screenshot)
                                    log().warning ("screenshot: this build has no renderer");
-                               else if (! ui.screenshot (h.engine(), l.words[1], w, ht))
-                                   log().error ("screenshot: cannot write " + l.words[1]);
-                               return true; }, 1, 3, true };
+                               else if (! ui.screenshot (h.engine(), l.words[1], w, ht, why))
+                                   h.reportFailure (l.lineNumber, "screenshot: " + why);
+                               return true; }, 1, 3, true,
+                            [] (const ScriptLine& l, std::string& error) { int w = 1, ht = 1; return parseScreenshot (l, w, ht, error); } };
         t["message"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string&) {
                             // An engine message, as the native plug-ins and the media library send them.
                             auto* o = h.object (l.words[1], l.lineNumber);

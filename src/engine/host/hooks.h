@@ -29,8 +29,9 @@ struct UiHooks
     // Pixels per UI unit, so that a drag the host delivers itself (to an object without a
     // visible touch area) has the same units and direction (y up) as a routed one.
     std::function<float (Engine&)> pixelScale;
-    // Renders the current screen into a PNG file of the given size. False on failure.
-    std::function<bool (Engine&, const std::filesystem::path&, int width, int height)> screenshot;
+    // Renders the current screen into a PNG file of the given size (written beside the target and
+    // renamed into place; a target that is not a regular file is refused). False with the reason.
+    std::function<bool (Engine&, const std::filesystem::path&, int width, int height, std::string& error)> screenshot;
     // Widget fields for dump-tree: fills a JSON object text (without braces) for the object's
     // widget, e.g. "\"alpha\":1,\"texture\":\"lights on\"". Empty when it has none.
     std::function<std::string (SceneObject&)> describeWidget;
@@ -40,16 +41,23 @@ struct UiHooks
 };
 
 // What the hosts need from the audio engine.
+// The starts and the microphone file log their own failure; the host adds no second message.
 struct AudioHooks
 {
-    std::function<void (int rate, int block)> startOffline;     // no device; the host renders
+    // The formats the engine takes (the host refuses other options before anything runs).
+    int minRate = 8000, maxRate = 384000, maxBlock = 4096;
+    std::function<bool (int rate, int block)> startOffline;     // no device; the host renders
     std::function<void (double seconds)> renderFor;             // offline: render this much time
     // Offline: render whole blocks until the output covers this time since the start.
     std::function<void (double seconds)> renderUntil;
     std::function<bool (int rate, int block)> startRealtime;    // output device or null device
     std::function<void()> shutdown;
-    std::function<bool (const std::filesystem::path&)> writeOutputTo;   // 16-bit stereo WAV
-    std::function<void()> closeOutput;
+    // The output as a 16-bit stereo WAV. False with the reason (nothing logged).
+    std::function<bool (const std::filesystem::path&, std::string& error)> writeOutputTo;
+    // The first write error of the output so far; empty while every frame reached the file.
+    std::function<std::string()> outputError;
+    // Completes the output file and puts it in place; the error, or empty.
+    std::function<std::string()> closeOutput;
     std::function<bool (const std::filesystem::path&)> setMicrophoneFile;
 };
 

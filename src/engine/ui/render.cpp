@@ -2,6 +2,7 @@
 // depth order, and PNG screenshots.
 #include "engine/ui/render.h"
 
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 
 #include <nlohmann/json.hpp>
@@ -657,29 +658,37 @@ const std::string& fallbackFontFamily() { return detail::fallbackFamily(); }
 
 bool screenshot (Engine& engine, const std::filesystem::path& file, int width, int height)
 {
+    std::string error;
+    if (screenshot (engine, file, width, height, error))
+        return true;
+    log().error ("screenshot: " + error);
+    return false;
+}
+
+bool screenshot (Engine& engine, const std::filesystem::path& file, int width, int height, std::string& error)
+{
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
     {
-        log().error ("screenshot: bad size " + std::to_string (width) + "x" + std::to_string (height));
+        error = "bad size " + std::to_string (width) + "x" + std::to_string (height);
+        return false;
+    }
+    // Refused before the picture is drawn, and again when it is put in place.
+    if (auto why = files::whyNotReplaceable (file); ! why.empty())
+    {
+        error = why;
         return false;
     }
     const auto img = renderImage (engine, width, height);
     std::error_code ec;
     if (file.has_parent_path())
         std::filesystem::create_directories (file.parent_path(), ec);
-    juce::File out (std::filesystem::absolute (file).string());
-    out.deleteFile();
-    juce::FileOutputStream stream (out);
-    if (! stream.openedOk())
-    {
-        log().error ("screenshot: cannot write " + file.string());
-        return false;
-    }
+    juce::MemoryOutputStream stream;
     juce::PNGImageFormat png;
     if (! png.writeImageToStream (img, stream))
     {
-        log().error ("screenshot: cannot encode " + file.string());
+        error = "cannot encode " + file.string();
         return false;
     }
-    return true;
+    return files::writeReplacing (file, std::string_view (static_cast<const char*> (stream.getData()), stream.getDataSize()), error);
 }
 } // namespace engine::ui

@@ -175,7 +175,9 @@ void install()
     h.fingerDown = [] (Engine& e, int f, Vec2 p) { fingerDown (e, f, p); };
     h.fingerMove = [] (Engine& e, int f, Vec2 p) { fingerMove (e, f, p); };
     h.fingerUp = [] (Engine& e, int f, Vec2 p) { fingerUp (e, f, p); };
-    h.screenshot = [] (Engine& e, const std::filesystem::path& file, int w, int hgt) { return screenshot (e, file, w, hgt); };
+    h.screenshot = [] (Engine& e, const std::filesystem::path& file, int w, int hgt, std::string& error) {
+        return screenshot (e, file, w, hgt, error);
+    };
     h.describeWidget = [] (SceneObject& o) { return describeWidget (o); };
     h.pixelScale = [] (Engine& e) { return pixelScale (e); };
 }

@@ -795,8 +795,12 @@ void removeGui (Engine& engine, GuiId id);
 
 // ---- rendering and hooks ---------------------------------------------------------------------
 
-// Renders the current screen at width x height pixels into a PNG file. False on failure.
+// Renders the current screen at width x height pixels into a PNG file. The file is written beside
+// its target and renamed into place, over a regular file only: a directory, link, FIFO or device
+// at the target is refused and left alone. Missing folders are created. The first form logs a
+// failure; the second gives the reason and logs nothing.
 bool screenshot (Engine& engine, const std::filesystem::path& file, int width, int height);
+bool screenshot (Engine& engine, const std::filesystem::path& file, int width, int height, std::string& error);
 
 // A rendered frame in memory: 0xAARRGGBB pixels, rows from the top.
 struct RenderedImage

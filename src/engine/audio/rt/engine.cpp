@@ -248,6 +248,7 @@ void Engine::prepare (int sampleRate, int blockSize)
     reverb.prepare (rate);
     limiter.prepare (rate);
     crossfadeFrames = std::max (1, (int) std::lround (crossfadeSeconds * rate));
+    onsetFrames = std::max (1, (int) std::lround (onsetSeconds * rate));
     for (int i = 0; i < paramCount; ++i)
         applyParameter (i, params[i]);
     for (auto& b : buses)
@@ -339,7 +340,10 @@ double Engine::clockInClip (int clipRate) const noexcept
 void Engine::startRamp (VoiceRt& v, bool midClip) noexcept
 {
     // A start inside the clip fades in: over the crossfade after a clip change, else a de-click.
-    const int len = ! midClip ? 0 : v.crossfadeNext ? crossfadeFrames : declickFrames;
+    // A start at the beginning plays its first frame as it is, unless it follows a clip change:
+    // then the clip's first frame (which a seamless loop shares with its last) would step out
+    // of the old sound's fade, and a 2 ms ramp (short enough to keep a downbeat) takes it in.
+    const int len = midClip ? (v.crossfadeNext ? crossfadeFrames : declickFrames) : (v.crossfadeNext ? onsetFrames : 0);
     v.head.fadeIn = v.head.fadeInLength = len;
     v.crossfadeNext = false;
 }

@@ -85,6 +85,8 @@ public:
     // A playing voice that gets another clip crossfades: the old sound fades out over this time
     // while the new one fades in (or starts at its beginning).
     static constexpr double crossfadeSeconds = 0.01;
+    // ... and a new clip that starts at its beginning ramps in over this time.
+    static constexpr double onsetSeconds = 0.002;
     static constexpr int groupFadeFrames = 256;
     static constexpr int gatherFrames = 1 << 16;
 
@@ -199,7 +201,7 @@ private:
     MasterLimiter limiter;
     bool limiterOn = true;
     std::atomic<bool> limiterPub { true };
-    int crossfadeFrames = 441;
+    int crossfadeFrames = 441, onsetFrames = 88;
     float params[paramCount] {};
     bool echoLPSeparate = false;        // render bench: the low-passed echo has its own settings
 
