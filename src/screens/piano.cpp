@@ -3,6 +3,7 @@
 #include "piano/changepiano.h"
 #include "piano/key_help.h"
 #include "piano/key_table.h"
+#include "piano/mute_look.h"
 #include "piano/keyboard.h"
 #include "piano/names.h"
 #include "pads/names.h"
@@ -57,7 +58,11 @@ void attachSliders (engine::Engine& eng, SceneObject* volume, SceneObject* pitch
         s.Tex_mute_off = ui::loadTexture (eng, std::string (theme) + "mute off");
         s.SaveName = "KeyVolume";
         if (auto* b = volume->find (pads::SliderMainScript::buttonName))
-            b->addComponent<pads::SliderButtonScript>();
+        {
+            // The button is lit while the piano is muted.
+            b->addComponent<pads::SliderButtonScript>().Tex_on = ui::loadTexture (eng, std::string (theme) + "mute on");
+            b->addComponent<piano::MuteButtonLook>();
+        }
     }
     if (pitch != nullptr)
     {

@@ -432,3 +432,18 @@ TEST_F (PianoBuild, NewKeyTexturesShowAtTheNextFixedStepByShape)
     EXPECT_EQ (p.errors.size(), 1u);
     EXPECT_EQ (shown ("Key_C"), "wl off");
 }
+
+TEST_F (PianoBuild, TheVolumeButtonMutesThePianoAndIsLitWhileMuted)
+{
+    Piano p;
+    auto shown = [&] { return p.obj ("VolumeSlider/VerticalSliderB_button").getComponent<ui::TextureWidget>()->texture()->name(); };
+    EXPECT_NE (shown().find ("mute off"), std::string::npos);
+    p.tap ("VolumeSlider/VerticalSliderB_button");
+    p.frames (2);
+    EXPECT_FLOAT_EQ (p.keyboard().V_volume, 0.0f);
+    EXPECT_NE (shown().find ("mute on"), std::string::npos) << shown();
+    p.tap ("VolumeSlider/VerticalSliderB_button");
+    p.frames (2);
+    EXPECT_NEAR (p.keyboard().V_volume, 0.65f, 1e-3);
+    EXPECT_NE (shown().find ("mute off"), std::string::npos) << shown();
+}
