@@ -64,7 +64,8 @@ Engine::Engine (EngineConfig cfg) : config (std::move (cfg)), fixedStep (config.
             log().setFile (info.dataDir);
         prefs.open (info.dataDir / "settings.db", config.freshSettings);
     }
-    log().setClock ([this] { return now; });
+    // The log stamps entries from any thread; it reads a copy of the time made for it.
+    log().setClock ([this] { return logTime.load (std::memory_order_relaxed); });
     current_ = std::make_unique<Screen> (*this, "", -1);
 }
 
@@ -298,6 +299,7 @@ void Engine::tick (double realDelta)
         accumulator = 0.0;
 
     now += delta;
+    logTime.store (now, std::memory_order_relaxed);
     unscaledNow += realDelta;
     ++frames;
     runUpdates();

@@ -18,6 +18,7 @@
 #include "engine/core/settings.h"
 #include "engine/core/task.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -198,6 +199,7 @@ private:
 
     double fixedStep = 0.01, accumulator = 0.0;
     double now = 0.0, unscaledNow = 0.0, delta = 0.0, fixedNow = 0.0;
+    std::atomic<double> logTime { 0.0 };        // `now` for the log's stamps, read on any thread
     std::uint64_t frames = 0, fixedSteps = 0;
     bool inFrame = false, appPaused = false, quitting = false, building = false, screenUp = false;
 
