@@ -222,12 +222,13 @@ void buildOneShots (Builder& b, SceneObject& scroll, SceneObject& centre)
     auto& bg = b.sliced (panel, b.tex ("panel"), 816, 776, 0, 48);
     b.stretch (bg, centre);
     panel.addComponent<ui::Panel>().panelDepth = groupTools;
-    const float size = 168, gap = 24;
+    // Three rows of one-shot pads, and under them the row of sampler pads.
+    const float size = 150, gap = 22;
     for (int i = 0; i < 12; ++i)
     {
         const int col = i % 4, row = i / 4;
         auto& pad = b.child (panel, "S" + std::to_string (i + 1), names::oneShotTag, (static_cast<float> (col) - 1.5f) * (size + gap),
-                             (1.0f - static_cast<float> (row)) * (size + gap) - 24);
+                             (1.0f - static_cast<float> (row)) * (size + gap) + 24);
         // Columns spread over the panel's width (wide screens give them more room).
         auto& pw = b.texture (pad, b.tex ("oneshot off"), size, size, depthPad);
         pw.setAnchor (ui::Edge::left, &panel, (2.0f * static_cast<float> (col) + 1.0f) / 8.0f, -size * 0.5f);
@@ -236,6 +237,26 @@ void buildOneShots (Builder& b, SceneObject& scroll, SceneObject& centre)
     }
     auto& title = b.child (panel, "OneShotsTitle", names::labelTag, 0, 318);
     b.localized (title, "oneShots", 500, 44, 32).colour = orange;
+
+    // The sampler pads: each records a sample from the microphone and plays it; the progress line
+    // on the pad grows while it records.
+    auto& sampler = b.child (panel, "SamplerPads", {}, 0, -316);
+    b.box (sampler, 4 * (size + gap), 104);
+    auto& caption = b.child (sampler, "SamplerTitle", names::labelTag, 0, 72);
+    b.localized (caption, "sampler", 300, 30, 24).colour = dim;
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& pad = b.child (sampler, "Sampler" + std::to_string (i + 1), {}, (static_cast<float> (i) - 1.5f) * (size + gap), 0);
+        auto& pw = b.texture (pad, b.tex ("sampler pad off"), 104, 104, depthPad);
+        pw.setAnchor (ui::Edge::left, &panel, (2.0f * static_cast<float> (i) + 1.0f) / 8.0f, -52);
+        b.touch (pad);
+        auto& progress = b.child (pad, "LAFM_progress_bar", {}, 0, -34);
+        b.sprite (progress, "bar back", 78, 8, depthBar).setAlpha (0.0f);
+        auto& line = b.child (progress, "LAFM_progress_line");
+        auto& lw = b.sprite (line, "bar fill", 8, 8, depthBar + 1);
+        lw.colour = Colour { 1.0f, 0.35f, 0.3f, 1 };
+        lw.setAnchors (&progress, 0, 0, 0.2f, 1);
+    }
 }
 
 void slider (Builder& b, SceneObject& parent, const std::string& name, float x, float y, const std::string& buttonTex,

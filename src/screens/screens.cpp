@@ -4,6 +4,7 @@
 #include "screens/effects.h"
 #include "screens/instrument.h"
 #include "screens/piano.h"
+#include "screens/mic.h"
 #include "screens/recording.h"
 #include "screens/tracks.h"
 
@@ -59,6 +60,7 @@ void registerScreens (engine::Engine& engine)
         attachEffects (s);
         attachRecording (s);
         attachTracks (s);
+        attachMic (s);
     });
 }
 } // namespace screens

@@ -301,8 +301,12 @@ public:
     double lengthSeconds() const noexcept;
     // Copies frames from offset (wrapping around the buffer) into out. Any thread.
     void read (std::int64_t offsetFrames, std::span<float> out) const;
-    // The first frameCount frames (or the whole buffer) as a new, unstreamed clip.
+    // The first frameCount frames (or the whole buffer) as a new, unstreamed clip with the
+    // capture's channels and frequency.
     ClipPtr toClip (std::string name, std::int64_t frameCount = -1) const;
+    // Main thread. Ends this capture if it still runs; a newer capture on the same device (which
+    // has already ended this one) goes on. What was captured stays readable.
+    void stop();
 
     explicit Capture (std::shared_ptr<detail::CaptureImpl> impl);
     ~Capture();
@@ -318,8 +322,10 @@ class Microphone final
 {
 public:
     static std::vector<std::string> devices();
-    // Starts capturing from the device into a buffer of lengthSeconds at frequency Hz. Null if the
-    // device is unknown or cannot be opened. A device captures into one buffer at a time.
+    // Starts capturing from the device into a buffer of lengthSeconds at frequency Hz (a real
+    // device that runs at another rate captures at its own rate: see Capture::frequency). Null if
+    // the device is unknown or cannot be opened. A device captures into one buffer at a time: a
+    // new start ends the capture running on it.
     static std::shared_ptr<Capture> start (const std::string& device, bool loop, int lengthSeconds,
                                            int frequency);
     static void end (const std::string& device);

@@ -20,5 +20,6 @@ void installHostHooks()
     h.outputError = [&sys] { return sys.outputError(); };
     h.closeOutput = [&sys] { return sys.closeOutput(); };
     h.setMicrophoneFile = [&sys] (const std::filesystem::path& p) { return sys.setMicrophoneFile (p.string()); };
+    h.setMicrophoneNone = [&sys] { sys.setMicrophoneNone(); };
 }
 } // namespace engine::audio

@@ -17,27 +17,35 @@ std::string fileDeviceName (const std::string& file)
     return "Microphone file " + std::filesystem::path (file).filename().string();
 }
 
-// A real input device writing its first channel into a capture buffer.
+// A real input device writing its first channel into a capture buffer. It opens first, so that
+// the buffer can be made at the rate the device actually runs at; the callback is added once the
+// buffer is attached.
 class InputCapture final : public juce::AudioIODeviceCallback
 {
 public:
-    explicit InputCapture (std::shared_ptr<rt::CaptureBuffer> b) : buffer (std::move (b)) {}
     ~InputCapture() override
     {
         manager.removeAudioCallback (this);
         manager.closeAudioDevice();
     }
-    bool open (const std::string& device, int rate)
+    // The device's rate, or 0 when it cannot be opened.
+    int open (const std::string& device, int rate)
     {
         juce::AudioDeviceManager::AudioDeviceSetup setup;
         setup.inputDeviceName = device;
         setup.sampleRate = rate;
         setup.useDefaultInputChannels = true;
         manager.initialise (1, 0, nullptr, false, {}, &setup);
-        if (manager.getCurrentAudioDevice() == nullptr)
-            return false;
+        auto* current = manager.getCurrentAudioDevice();
+        if (current == nullptr)
+            return 0;
+        const int actual = (int) current->getCurrentSampleRate();
+        return actual >= 1000 && actual <= 384000 ? actual : rate;
+    }
+    void attach (std::shared_ptr<rt::CaptureBuffer> b)
+    {
+        buffer = std::move (b);
         manager.addAudioCallback (this);
-        return true;
     }
     void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const*, int,
                                            int numSamples, const juce::AudioIODeviceCallbackContext&) override
@@ -131,9 +139,12 @@ std::shared_ptr<Capture> Microphone::start (const std::string& device, bool loop
     end (device);
     auto impl = std::make_shared<detail::CaptureImpl>();
     impl->device = device;
-    impl->buffer = std::make_shared<rt::CaptureBuffer> ((std::int64_t) lengthSeconds * frequency, frequency, loop);
+    auto makeBuffer = [&] (int rate) {
+        impl->buffer = std::make_shared<rt::CaptureBuffer> ((std::int64_t) lengthSeconds * rate, rate, loop);
+    };
     if (c.micSource == detail::Core::MicSource::file && device == fileDeviceName (c.micFileName))
     {
+        makeBuffer (frequency);
         auto feed = std::make_shared<rt::MicFeed>();
         feed->capture = impl->buffer;
         auto samples = resampleTo (*c.micFileSamples, c.micFileRate, frequency);
@@ -144,18 +155,31 @@ std::shared_ptr<Capture> Microphone::start (const std::string& device, bool loop
     }
     else if (c.micSource == detail::Core::MicSource::device)
     {
-        auto input = std::make_shared<InputCapture> (impl->buffer);
-        if (! input->open (device, frequency))
+        auto input = std::make_shared<InputCapture>();
+        const int rate = input->open (device, frequency);
+        if (rate == 0)
         {
             engine::log().warning ("audio: cannot open the microphone " + device);
             return nullptr;
         }
+        makeBuffer (rate);
+        input->attach (impl->buffer);
         impl->input = input;
     }
     else
         return nullptr;
     c.captures[device] = impl;
     return std::make_shared<Capture> (impl);
+}
+
+void Capture::stop()
+{
+    auto& c = detail::core();
+    const auto it = c.captures.find (state->device);
+    if (it != c.captures.end() && it->second == state)
+        Microphone::end (state->device);
+    else
+        state->buffer->stop();
 }
 
 void Microphone::end (const std::string& device)

@@ -496,6 +496,10 @@ bool HeadlessHost::startAudio()
         return false;                           // the audio engine said why
     if (! opts.micInput.empty() && audio.setMicrophoneFile && ! audio.setMicrophoneFile (opts.micInput))
         return false;                           // likewise
+    // Without --mic-input a performance has no microphone (never the machine's own input), so a
+    // script gives the same result on every machine.
+    if (opts.micInput.empty() && audio.setMicrophoneNone)
+        audio.setMicrophoneNone();
     if (! opts.renderTo.empty() && audio.writeOutputTo)
     {
         std::string error;
@@ -883,6 +887,16 @@ std::map<std::string, CommandEntry>& commands()
                                 log().warning ("line " + std::to_string (l.lineNumber) + ": " + l.words[1] + " has no receiver for "
                                                + l.words[2] + ", line skipped");
                             return true; }, 2, 3 };
+        t["app"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string& error) {
+                        // The app goes to the background (a phone's home key, a minimised window)
+                        // and comes back.
+                        if (l.words[1] != "pause" && l.words[1] != "resume")
+                        {
+                            error = "app takes pause|resume";
+                            return false;
+                        }
+                        h.engine().setApplicationPaused (l.words[1] == "pause");
+                        return true; }, 1, 1 };
         t["quit"] = { [] (HeadlessHost& h, const ScriptLine&, std::string&) {
                          h.engine().quit();
                          return true; }, 0, 0 };

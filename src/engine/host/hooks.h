@@ -59,6 +59,7 @@ struct AudioHooks
     // Completes the output file and puts it in place; the error, or empty.
     std::function<std::string()> closeOutput;
     std::function<bool (const std::filesystem::path&)> setMicrophoneFile;
+    std::function<void()> setMicrophoneNone;                    // no microphone at all
 };
 
 // The process-wide hooks (set once by the modules' initialisation).

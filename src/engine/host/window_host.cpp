@@ -197,7 +197,7 @@ class MainWindow final : public juce::DocumentWindow
 {
 public:
     MainWindow (Engine& e, const WindowOptions& o)
-        : juce::DocumentWindow (juce::String (o.title), juce::Colours::black, juce::DocumentWindow::allButtons)
+        : juce::DocumentWindow (juce::String (o.title), juce::Colours::black, juce::DocumentWindow::allButtons), eng (e)
     {
         setUsingNativeTitleBar (true);
         view = new EngineView (e, o);
@@ -215,10 +215,14 @@ public:
         if (onClose)
             onClose();
     }
+    // Minimising the window sends the app to the background; restoring it brings it back (on the
+    // message thread, between two frames).
+    void minimisationStateChanged (bool minimised) override { eng.setApplicationPaused (minimised); }
     std::function<void()> onClose;
     EngineView* view = nullptr;
 
 private:
+    Engine& eng;
     LandscapeConstrainer constrainer;
 };
 } // namespace
