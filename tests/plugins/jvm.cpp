@@ -1,8 +1,11 @@
 #include "jvm.h"
 
+#include "engine/core/log.h"
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    engine::log().setStderr (false);
     std::string error;
     // -Xrs: the JVM leaves the process's signals alone; -Xcheck:jni: every JNI misuse is reported.
     if (! engine::bridge::Java::startInProcess ({ "-Djava.class.path=" TRAXELO_JVM_CLASS_PATH, "-Xcheck:jni", "-Xrs" }, error))
