@@ -31,12 +31,13 @@ TEST_F (Bridge, TextsBeyondTheBasicPlaneCrossIntactBothWays)
 
 TEST_F (Bridge, FailuresAreStatusesWithJavasOwnWords)
 {
+    // The JVM's own text names the method (its wording depends on whether the class was linked).
     struct Case { const char* cls; const char* method; const char* sig; const char* error; };
     const Case cases[] {
         { "com.qrv.nothing.Here", "x", "()V", "java.lang.NoClassDefFoundError: com/qrv/nothing/Here" },
-        { "com.qrv.analytics.EventGenerator", "noSuchMethod", "()V", "java.lang.NoSuchMethodError: noSuchMethod" },
+        { "com.qrv.analytics.EventGenerator", "noSuchMethod", "()V", "java.lang.NoSuchMethodError: " },
         // Right name, wrong signature: the JVM looks for the exact signature.
-        { "com.qrv.analytics.EventGenerator", "generateButtonClickEvent", "(I)V", "java.lang.NoSuchMethodError: static Lcom/qrv/analytics/EventGenerator;.generateButtonClickEvent(I)V" },
+        { "com.qrv.analytics.EventGenerator", "generateButtonClickEvent", "(I)V", "java.lang.NoSuchMethodError: " },
     };
     for (const auto& c : cases)
     {
@@ -45,7 +46,8 @@ TEST_F (Bridge, FailuresAreStatusesWithJavasOwnWords)
             args.push_back (std::int32_t { 1 });
         auto r = Java::callStatic (c.cls, c.method, c.sig, Returns::nothing, std::span<const Arg> (args));
         EXPECT_FALSE (r.ok) << c.method;
-        EXPECT_EQ (r.error, c.error);
+        EXPECT_EQ (r.error.rfind (c.error, 0), 0u) << r.error;
+        EXPECT_NE (r.error.find (c.method == std::string ("x") ? "Here" : c.method), std::string::npos) << r.error;
     }
     failIn ("generateGameOverEvent");
     auto r = Java::callStatic ("com.qrv.analytics.EventGenerator", "generateGameOverEvent", "(Ljava/lang/String;)V",
