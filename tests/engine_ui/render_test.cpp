@@ -107,6 +107,28 @@ TEST (Render, DepthOrderPanelsAndAlpha)
     EXPECT_NEAR (static_cast<int> (grey & 0xff), 128, 2);
 }
 
+// The renderer keeps resampled and tinted copies of the art it drew. A texture let go and a new
+// one made in its place (a theme change, a reload) draws the new one, tinted or not.
+TEST (Render, ANewTextureInTheOldOnesPlaceDrawsItsOwnPixels)
+{
+    World w;
+    auto& plain = solid (w, "Plain", -300, 0, 200, 200, { 1, 1, 1, 1 });
+    auto& tinted = solid (w, "Tinted", 300, 0, 200, 200, { 1, 1, 1, 1 });
+    tinted.colour = { 1.0f, 1.0f, 0.0f, 1.0f };          // no blue
+    const engine::Colour colours[] = { { 1, 0, 0, 1 }, { 0, 1, 0, 1 }, { 0, 0, 1, 1 }, { 1, 1, 1, 1 }, { 0, 1, 1, 1 } };
+    for (int round = 0; round < 3; ++round)
+        for (const auto& c : colours)
+        {
+            const auto u8 = [] (float v) { return static_cast<std::uint32_t> (v * 255.0f); };
+            const std::uint32_t want = (u8 (c.r) << 16) | (u8 (c.g) << 8) | u8 (c.b);
+            plain.setTexture (ui::Texture::solid ("art", 4, 4, c));     // the old texture goes
+            tinted.setTexture (ui::Texture::solid ("art", 4, 4, c));
+            const auto img = ui::renderPixels (w.e, 1920, 1080);
+            EXPECT_EQ (rgb (img.at (960 - 300, 540)), want) << "round " << round;
+            EXPECT_EQ (rgb (img.at (960 + 300, 540)), want & 0xffff00u) << "round " << round;
+        }
+}
+
 TEST (Render, ClippingTintRotationAndDrawRegion)
 {
     World w;
