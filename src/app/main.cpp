@@ -3,6 +3,7 @@
 #include "engine/audio/audio.h"
 #include "engine/audio/probe.h"
 #include "engine/core/engine.h"
+#include "engine/core/instance_lock.h"
 #include "engine/core/log.h"
 #include "engine/host/headless.h"
 #include "engine/host/hooks.h"
@@ -84,6 +85,35 @@ int withConfiguration (int status)
     return 3;
 }
 
+// One instance per data folder: a start on a folder that another Traxelo holds says so and
+// stops with status 4 before it opens anything there (settings store, log, recordings). A folder
+// that cannot be locked at all (read-only, a bad path) is left to the store's own handling.
+constexpr int folderInUseStatus = 4;
+bool lockDataFolder (const std::filesystem::path& chosen, engine::DataFolderLock& lock)
+{
+    const auto dir = chosen.empty() ? engine::defaultDataDir() : chosen;
+    long holder = 0;
+    std::string why;
+    switch (lock.acquire (dir, holder, why))
+    {
+        case engine::DataFolderLock::Result::locked:
+            return true;
+        case engine::DataFolderLock::Result::inUse:
+        {
+            const std::string who = holder > 0 ? " (process " + std::to_string (holder) + ")" : std::string();
+            std::fprintf (stderr,
+                          "traxelo: the data folder %s is in use by another Traxelo%s.\n"
+                          "traxelo: close that one first, or start this one with --data-dir and another folder.\n",
+                          dir.string().c_str(), who.c_str());
+            return false;
+        }
+        case engine::DataFolderLock::Result::failed:
+            std::fprintf (stderr, "traxelo: %s; going on without the single-instance check\n", why.c_str());
+            return true;
+    }
+    return true;
+}
+
 int usage (int status)
 {
     std::fprintf (status == 0 ? stdout : stderr,
@@ -130,6 +160,9 @@ int perform (const std::vector<std::string>& args, const char* argv0)
         return 2;
     }
 
+    engine::DataFolderLock lock;
+    if (! lockDataFolder (opts.dataDir, lock))
+        return folderInUseStatus;
     engine::Engine eng (configFrom (opts, argv0));
     eng.app().screenWidth = opts.width;
     eng.app().screenHeight = opts.height;
@@ -159,6 +192,9 @@ int window (const std::vector<std::string>& args, const char* argv0)
         std::fprintf (stderr, "traxelo: this build has no window host; use 'traxelo perform SCRIPT'\n");
         return 1;
     }
+    engine::DataFolderLock lock;
+    if (! lockDataFolder (opts.dataDir, lock))
+        return folderInUseStatus;
     engine::Engine eng (configFrom (opts, argv0));
     screens::registerScreens (eng);
     eng.loadScreen (0);

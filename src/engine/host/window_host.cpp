@@ -64,6 +64,11 @@ int keyCode (const juce::KeyPress& k)
     return -1;
 }
 
+// The engine's screen in a window. Frames are paced to the display: the peer's vertical blank
+// calls run a frame whenever one is due at 60 a second (a faster display skips blanks), and a
+// slow timer keeps the engine running when no blanks come (no peer). Each frame repaints only
+// the areas that changed since the previous one, and nothing while the window is minimised or
+// not showing; the peer merges the areas and paints them once per blank.
 class EngineView final : public juce::Component, private juce::Timer
 {
 public:
@@ -77,9 +82,11 @@ public:
             if (auto q = weak.lock(); q && q->alive)
                 deliver (*ep, *q);
         });
-        last = std::chrono::steady_clock::now();
+        last = clock::now();
         started = last;
-        startTimerHz (60);
+        due = last;
+        vblank = juce::VBlankAttachment (this, [this] { onVBlank(); });
+        startTimerHz (10);
     }
 
     ~EngineView() override
@@ -92,6 +99,9 @@ public:
     std::uint64_t painted = 0;
 
 private:
+    using clock = std::chrono::steady_clock;
+    static constexpr double frameRate = 60.0;
+
     static void deliver (Engine& e, InputQueue& q)
     {
         while (! q.events.empty())
@@ -109,26 +119,106 @@ private:
         }
     }
 
+    void onVBlank()
+    {
+        const auto now = clock::now();
+        if (lastBlank.time_since_epoch().count() != 0)
+        {
+            // The blank interval, smoothed: half of it is how early a due frame may run.
+            const double gap = std::chrono::duration<double> (now - lastBlank).count();
+            if (gap > 0.0 && gap < 0.1)
+                blankInterval = blankInterval * 0.9 + gap * 0.1;
+        }
+        lastBlank = now;
+        const auto period = std::chrono::duration_cast<clock::duration> (std::chrono::duration<double> (1.0 / frameRate));
+        const auto slack = std::chrono::duration_cast<clock::duration> (std::chrono::duration<double> (std::max (0.002, blankInterval * 0.5)));
+        if (now + slack < due)
+            return;
+        // A screen at rest (nothing redrawn for a while, no input) runs a frame on every fourth
+        // beat: its fixed steps still run at their own rate, and input brings the full rate back
+        // at once (see wake).
+        due += resting() ? 4 * period : period;
+        if (due + period < now)
+            due = now + period;         // after a stall, start the beat again from now
+        frame (now);
+    }
+
+    bool resting() const noexcept { return quietFrames >= restAfterFrames && queue->events.empty() && held.empty() && buttons == 0; }
+    // Input arrived: the next blank runs a frame.
+    void wake() noexcept
+    {
+        quietFrames = 0;
+        due = std::min (due, clock::now());
+    }
+
     void timerCallback() override
     {
-        const auto now = std::chrono::steady_clock::now();
+        // Without blanks (no peer, a window being set up) the engine still runs its frames.
+        const auto now = clock::now();
+        if (now - last > std::chrono::milliseconds (100))
+            frame (now);
+    }
+
+    void frame (clock::time_point now)
+    {
         double dt = std::chrono::duration<double> (now - last).count();
         last = now;
         dt = std::clamp (dt, 0.0, 0.1);     // a stall (a dragged window) does not fast-forward the loops
-        ui::setScreenSize (eng, std::max (1, getWidth()), std::max (1, getHeight()));
+        const int w = std::max (1, getWidth()), h = std::max (1, getHeight());
+        ui::setScreenSize (eng, w, h);
         eng.tick (dt);
-        repaint();
+        if (opts.stats != nullptr)
+            ++opts.stats->frames;
+        // Whether the window shows (not minimised) asks the X server, so it is asked a few
+        // times a second, not every frame.
+        if (eng.frameCount() >= nextShowCheck)
+        {
+            showing = isShowing();
+            nextShowCheck = eng.frameCount() + 15;
+        }
+        if (showing)
+        {
+            if (hidden)
+                damage.invalidate();        // what the window shows was not followed meanwhile
+            hidden = false;
+            const auto& areas = damage.update (eng, w, h);
+            listed = eng.frameCount();
+            quietFrames = areas.isEmpty() ? quietFrames + 1 : 0;
+            if (! areas.isEmpty())
+            {
+                for (auto& r : areas)
+                    repaint (r);
+                if (opts.stats != nullptr)
+                {
+                    ++opts.stats->paints;
+                    for (auto& r : areas)
+                        opts.stats->paintedPixels += static_cast<double> (r.getWidth()) * r.getHeight();
+                }
+            }
+        }
+        else
+            hidden = true;
         const bool timeUp = opts.seconds >= 0.0 && std::chrono::duration<double> (now - started).count() >= opts.seconds;
         if ((eng.quitRequested() || timeUp) && onQuit)
         {
             stopTimer();
+            vblank = {};
             onQuit();
         }
     }
 
     void paint (juce::Graphics& g) override
     {
-        ui::render (eng, g, std::max (1, getWidth()), std::max (1, getHeight()));
+        const int w = std::max (1, getWidth()), h = std::max (1, getHeight());
+        // The list must be of the tree as it is now: after a frame that was not listed (a hidden
+        // window) or a new size, list it again and repaint what that finds beside this area.
+        if (listed != eng.frameCount() || damage.frame().width != w || damage.frame().height != h)
+        {
+            for (auto& r : damage.update (eng, w, h))
+                repaint (r);
+            listed = eng.frameCount();
+        }
+        ui::drawFrame (eng, g, damage.frame());
         ++painted;
     }
 
@@ -136,10 +226,19 @@ private:
     void push (InputQueue::Event::Kind k, const juce::MouseEvent& e)
     {
         queue->events.push_back ({ k, finger (e), { e.position.x, e.position.y } });
+        wake();
     }
-    void mouseDown (const juce::MouseEvent& e) override { push (InputQueue::Event::Kind::down, e); }
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        ++buttons;
+        push (InputQueue::Event::Kind::down, e);
+    }
     void mouseDrag (const juce::MouseEvent& e) override { push (InputQueue::Event::Kind::move, e); }
-    void mouseUp (const juce::MouseEvent& e) override { push (InputQueue::Event::Kind::up, e); }
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        buttons = std::max (0, buttons - 1);
+        push (InputQueue::Event::Kind::up, e);
+    }
     void mouseMove (const juce::MouseEvent& e) override { push (InputQueue::Event::Kind::move, e); }
 
     bool keyPressed (const juce::KeyPress& k) override
@@ -149,6 +248,7 @@ private:
             return false;
         if (held.insert ({ code, k.getKeyCode() }).second)
             queue->events.push_back ({ InputQueue::Event::Kind::keyDown, code, {} });
+        wake();
         return true;
     }
 
@@ -160,6 +260,7 @@ private:
             {
                 queue->events.push_back ({ InputQueue::Event::Kind::keyUp, it->first, {} });
                 it = held.erase (it);
+                wake();
             }
             else
                 ++it;
@@ -177,7 +278,16 @@ private:
     WindowOptions opts;
     std::shared_ptr<InputQueue> queue;
     std::set<std::pair<int, int>> held;     // engine code, JUCE code
-    std::chrono::steady_clock::time_point last, started;
+    clock::time_point last, started, due, lastBlank;
+    double blankInterval = 1.0 / 60.0;
+    juce::VBlankAttachment vblank;
+    ui::FrameDamage damage;
+    std::uint64_t listed = ~std::uint64_t (0);
+    std::uint64_t nextShowCheck = 0;
+    bool showing = true, hidden = false;
+    static constexpr int restAfterFrames = 30;     // half a second without a redraw
+    int quietFrames = 0;
+    int buttons = 0;                                // mouse buttons down
 };
 
 // Keeps the window landscape: the height never exceeds the width.

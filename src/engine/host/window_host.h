@@ -4,6 +4,7 @@
 // the back key and other keys reach engine::Input; a timer runs about 60 frames per second of real
 // time; sound goes to the real output device (or the null device when none opens).
 // Main thread only; the window's thread is the engine's main thread.
+#include <cstdint>
 #include <string>
 
 namespace engine
@@ -13,12 +14,21 @@ class Engine;
 
 namespace engine::host
 {
+// What the window did, updated while it runs (benchmarks and checks read it).
+struct WindowStats
+{
+    std::uint64_t frames = 0;           // engine frames run
+    std::uint64_t paints = 0;           // paints of the window (each covers one or more areas)
+    double paintedPixels = 0.0;         // pixels covered by those paints
+};
+
 struct WindowOptions
 {
     int width = 1280, height = 720;     // initial size of the window's content
     std::string title = "Traxelo";
     bool audio = true;                  // start the audio output device
     double seconds = -1.0;              // close by itself after this much real time (< 0: never)
+    WindowStats* stats = nullptr;       // filled while the window runs, when given
 };
 
 // Whether a display can be opened (an X server at $DISPLAY).

@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <set>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 namespace engine::ui::detail
@@ -40,6 +42,32 @@ struct Affine
         return { cs, sn, -sn, cs, 0, 0 };
     }
     bool isAxisAligned() const noexcept { return std::abs (b) < 1e-6f && std::abs (c) < 1e-6f; }
+};
+
+// Folds values into a 64-bit hash (FNV-1a over their bytes): the renderer's change detection.
+struct Hasher
+{
+    std::uint64_t h = 1469598103934665603ull;
+    void bytes (const void* p, std::size_t n) noexcept
+    {
+        const auto* c = static_cast<const unsigned char*> (p);
+        for (std::size_t i = 0; i < n; ++i)
+            h = (h ^ c[i]) * 1099511628211ull;
+    }
+    template <class T>
+    Hasher& add (const T& v) noexcept
+    {
+        static_assert (std::is_trivially_copyable_v<T>);
+        bytes (&v, sizeof v);
+        return *this;
+    }
+    Hasher& add (std::string_view s) noexcept
+    {
+        add (s.size());
+        bytes (s.data(), s.size());
+        return *this;
+    }
+    Hasher& add (const std::string& s) noexcept { return add (std::string_view (s)); }
 };
 
 // The bounding box of a box mapped by an affine map.

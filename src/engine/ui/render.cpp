@@ -364,6 +364,14 @@ void TextureWidget::draw (Canvas& canvas, Colour c) const
         canvas.image (img, fullRegion (drawRegion) ? img.getBounds() : cropSource (img.getBounds(), drawRegion), box, c);
 }
 
+std::uint64_t TextureWidget::drawState() const noexcept
+{
+    detail::Hasher h;
+    h.add (Widget::drawState()).add (tex.get()).add (tex ? tex->pixels().image.getPixelData() : nullptr);
+    h.add (borderLeft).add (borderBottom).add (borderRight).add (borderTop).add (borderScale);
+    return h.h;
+}
+
 void TextureWidget::makePixelPerfect()
 {
     if (tex)
@@ -452,6 +460,14 @@ void Sprite::draw (Canvas& canvas, Colour c) const
         canvas.image (img, fullRegion (drawRegion) ? src : cropSource (src, drawRegion), box, c);
 }
 
+std::uint64_t Sprite::drawState() const noexcept
+{
+    detail::Hasher h;
+    h.add (Widget::drawState()).add (atlas.get()).add (sprite).add (type).add (fillDirection).add (fillAmount);
+    h.add (invertFill).add (fillOrigin).add (fillSweep).add (borderScale);
+    return h.h;
+}
+
 std::string Sprite::describe() const
 {
     return Widget::describe() + ",\"sprite\":\"" + sprite + "\"";
@@ -461,17 +477,6 @@ std::string Sprite::describe() const
 
 namespace
 {
-struct DrawItem
-{
-    int panelDepth, depth;
-    std::size_t order;
-    const Widget* widget;
-    detail::Affine toScreen;
-    Colour colour;
-    juce::Rectangle<int> clip;
-    bool clipped;
-};
-
 void collect (const SceneObject& o, const detail::Affine& parentSpace, float parentAlpha, int panelDepth,
               const juce::Rectangle<int>* clip, const detail::Affine& worldToScreen, std::vector<DrawItem>& out)
 {
@@ -481,12 +486,13 @@ void collect (const SceneObject& o, const detail::Affine& parentSpace, float par
     const Panel* panel = nullptr;
     for (auto& c : o.components())
     {
+        if (! c->isWidget())
+            continue;
+        const auto* cw = static_cast<const Widget*> (c.get());
         if (w == nullptr)
-            if (auto* cw = dynamic_cast<const Widget*> (c.get()))
-                w = cw;
+            w = cw;
         if (panel == nullptr)
-            if (auto* p = dynamic_cast<const Panel*> (c.get()))
-                panel = p;
+            panel = dynamic_cast<const Panel*> (cw);
     }
     detail::Affine own = detail::Affine::translation (o.localPosition.x, o.localPosition.y);
     if (w != nullptr && w->rotation != 0.0f)
@@ -511,12 +517,12 @@ void collect (const SceneObject& o, const detail::Affine& parentSpace, float par
     }
     // Every widget component of the object draws (an object normally has one).
     for (auto& c : o.components())
-        if (auto* cw = dynamic_cast<const Widget*> (c.get()); cw != nullptr && cw->isEnabled())
+        if (auto* cw = c->isWidget() ? static_cast<const Widget*> (c.get()) : nullptr; cw != nullptr && cw->isEnabled())
         {
             Colour col = cw->colour;
             col.a = (cw == w) ? alpha : alpha * cw->colour.a;     // the first widget's alpha covers the rest
             out.push_back ({ panelDepth, cw->depth, out.size(), cw, worldToScreen.then (world), col,
-                             clip != nullptr ? *clip : juce::Rectangle<int>(), clip != nullptr });
+                             clip != nullptr ? *clip : juce::Rectangle<int>(), clip != nullptr, {} });
         }
     detail::Affine childSpace = world;
     if (panel != nullptr && (panel->contentOffset.x != 0.0f || panel->contentOffset.y != 0.0f))
@@ -577,19 +583,37 @@ void drawGui (detail::UiState& s, juce::Graphics& g)
 }
 } // namespace
 
-void render (Engine& engine, juce::Graphics& g, int width, int height)
+namespace
+{
+// The screen area a widget may paint: its drawn box mapped to pixels, widened by two pixels for
+// rounded edges and soft borders, cut to its clip and to the screen.
+juce::Rectangle<int> areaOf (const DrawItem& it, int width, int height)
+{
+    const Bounds b = detail::mapBounds (it.toScreen, it.widget->drawnBounds());
+    if (! std::isfinite (b.xMin) || ! std::isfinite (b.yMin) || ! std::isfinite (b.xMax) || ! std::isfinite (b.yMax))
+        return { 0, 0, width, height };
+    auto r = juce::Rectangle<float>::leftTopRightBottom (std::max (b.xMin, -1.0e6f), std::max (b.yMin, -1.0e6f),
+                                                         std::min (b.xMax, 1.0e6f), std::min (b.yMax, 1.0e6f))
+                 .getSmallestIntegerContainer()
+                 .expanded (2);
+    if (it.clipped)
+        r = r.getIntersection (it.clip);
+    return r.getIntersection ({ 0, 0, width, height });
+}
+} // namespace
+
+void collectFrame (Engine& engine, int width, int height, FrameList& out)
 {
     auto& s = detail::state (engine);
     setScreenSize (engine, width, height);
     if (! s.laidOut)
         detail::runLayout (s);
-    g.fillAll (juce::Colours::black);
-    g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
-
+    out.width = width;
+    out.height = height;
+    out.items.clear();
+    out.items.reserve (1024);
     const detail::Affine worldToScreen { s.scale, 0, 0, -s.scale, static_cast<float> (width) * 0.5f, static_cast<float> (height) * 0.5f };
-    std::vector<DrawItem> items;
-    items.reserve (1024);
-    auto drawRoot = [&] (SceneObject& r) { collect (r, {}, 1.0f, 0, nullptr, worldToScreen, items); };
+    auto drawRoot = [&] (SceneObject& r) { collect (r, {}, 1.0f, 0, nullptr, worldToScreen, out.items); };
     for (auto* r : engine.screen().roots())
         drawRoot (*r);
     std::vector<SceneObject*> persistent;
@@ -599,16 +623,29 @@ void render (Engine& engine, juce::Graphics& g, int width, int height)
     });
     for (auto* r : persistent)
         drawRoot (*r);
-    std::stable_sort (items.begin(), items.end(), [] (const DrawItem& a, const DrawItem& b) {
+    std::stable_sort (out.items.begin(), out.items.end(), [] (const DrawItem& a, const DrawItem& b) {
         if (a.panelDepth != b.panelDepth)
             return a.panelDepth < b.panelDepth;
         if (a.depth != b.depth)
             return a.depth < b.depth;
         return a.order < b.order;
     });
+    for (auto& it : out.items)
+        it.area = areaOf (it, width, height);
+}
+
+void drawFrame (Engine& engine, juce::Graphics& g, const FrameList& frame)
+{
+    auto& s = detail::state (engine);
+    g.fillAll (juce::Colours::black);
+    g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
     Canvas canvas (g, s.scale);
-    for (auto& it : items)
+    for (auto& it : frame.items)
     {
+        // Widgets wholly outside the area being painted are skipped; the clip cuts the rest, so
+        // the pixels inside it are those of a whole frame.
+        if (! g.clipRegionIntersects (it.area))
+            continue;
         const bool save = it.clipped;
         if (save)
         {
@@ -622,6 +659,112 @@ void render (Engine& engine, juce::Graphics& g, int width, int height)
             g.restoreState();
     }
     drawGui (s, g);
+}
+
+void render (Engine& engine, juce::Graphics& g, int width, int height)
+{
+    FrameList frame;
+    collectFrame (engine, width, height, frame);
+    drawFrame (engine, g, frame);
+}
+
+// ---- what changed between frames ---------------------------------------------------------
+
+namespace
+{
+std::uint64_t itemHash (const DrawItem& it) noexcept
+{
+    detail::Hasher h;
+    const auto& m = it.toScreen;
+    h.add (m.a).add (m.b).add (m.c).add (m.d).add (m.tx).add (m.ty);
+    h.add (it.colour).add (it.clipped).add (it.panelDepth).add (it.depth);
+    if (it.clipped)
+        h.add (it.clip.getX()).add (it.clip.getY()).add (it.clip.getWidth()).add (it.clip.getHeight());
+    h.add (it.widget->drawState());
+    return h.h;
+}
+
+std::uint64_t guiHash (const detail::UiState& s, juce::Rectangle<int>& area)
+{
+    detail::Hasher h;
+    area = {};
+    for (auto& c : s.guiCommands)
+    {
+        h.add (c.kind).add (c.rect).add (c.colour).add (c.radius).add (c.fontSize).add (c.text).add (c.align).add (c.image.get());
+        if (c.kind != detail::GuiCommand::Kind::popClip)
+        {
+            const auto r = juce::Rectangle<float> (c.rect.x, c.rect.y, c.rect.w, c.rect.h).getSmallestIntegerContainer().expanded (2);
+            area = area.isEmpty() ? r : area.getUnion (r);
+        }
+    }
+    return h.h;
+}
+} // namespace
+
+const juce::RectangleList<int>& FrameDamage::update (Engine& engine, int width, int height)
+{
+    collectFrame (engine, width, height, current);
+    damage.clear();
+    const juce::Rectangle<int> screen { 0, 0, width, height };
+    bool everything = all || width != lastW || height != lastH;
+    all = false;
+    lastW = width;
+    lastH = height;
+
+    next.clear();
+    next.reserve (current.items.size());
+    std::size_t lastIndex = 0;
+    bool firstCommon = true;
+    for (std::size_t i = 0; i < current.items.size(); ++i)
+    {
+        const auto& it = current.items[i];
+        const Seen now { itemHash (it), it.area, i };
+        if (! next.emplace (it.widget, now).second)
+            continue;                   // one widget drawn twice (not made by the tree walk)
+        if (everything)
+            continue;
+        auto was = seen.find (it.widget);
+        if (was == seen.end())
+        {
+            damage.add (now.area);
+            continue;
+        }
+        // Widgets seen in both frames must keep their drawing order; otherwise overlaps change.
+        if (! firstCommon && was->second.index <= lastIndex)
+            everything = true;
+        firstCommon = false;
+        lastIndex = was->second.index;
+        if (was->second.hash != now.hash || was->second.area != now.area)
+        {
+            damage.add (was->second.area);
+            damage.add (now.area);
+        }
+        seen.erase (was);
+    }
+    for (auto& [w, gone] : seen)
+        damage.add (gone.area);         // no longer drawn
+    seen.swap (next);
+
+    juce::Rectangle<int> guiArea;
+    const auto gh = guiHash (detail::state (engine), guiArea);
+    if (gh != lastGui)
+    {
+        damage.add (lastGuiArea);
+        damage.add (guiArea);
+    }
+    lastGui = gh;
+    lastGuiArea = guiArea;
+
+    if (everything)
+    {
+        damage.clear();
+        damage.add (screen);
+    }
+    damage.clipTo (screen);
+    // Many small areas cost more to clip than the pixels they save.
+    if (damage.getNumRectangles() > 48)
+        damage.consolidate();
+    return damage;
 }
 
 juce::Image renderImage (Engine& engine, int width, int height)

@@ -41,8 +41,67 @@ private:
     detail::Affine map;
 };
 
-// Draws the current screen (widgets, then the immediate-mode windows) at width x height pixels.
+// One visible widget of a frame, with everything it is drawn with.
+struct DrawItem
+{
+    int panelDepth, depth;
+    std::size_t order;
+    const Widget* widget;
+    detail::Affine toScreen;
+    Colour colour;
+    juce::Rectangle<int> clip;
+    bool clipped;
+    juce::Rectangle<int> area;          // the screen pixels it may paint
+};
+
+// A frame's drawing list: the visible widgets in drawing order, at one screen size.
+struct FrameList
+{
+    std::vector<DrawItem> items;
+    int width = 0, height = 0;
+};
+
+// Lays the screen out for width x height pixels (if needed) and lists what it draws.
+void collectFrame (Engine& engine, int width, int height, FrameList& out);
+// Draws a listed frame (widgets, then the immediate-mode windows). Only what lies inside the
+// context's clip is drawn, with the same pixels there as a whole frame; the list must be of the
+// tree as it is now (collected after the last change).
+void drawFrame (Engine& engine, juce::Graphics& g, const FrameList& frame);
+// Draws the current screen at width x height pixels (collectFrame, then drawFrame).
 void render (Engine& engine, juce::Graphics& g, int width, int height);
+
+// What changed on screen between frames. Each update lists the current frame and returns the
+// areas (screen pixels) whose pixels may differ from the frame of the previous update: the old
+// and new areas of every widget that appeared, went, moved or changed what it draws, and of the
+// immediate-mode windows when they changed. The first update, a size change, a change in the
+// drawing order of widgets seen in both frames, and invalidate() give the whole screen.
+// Painting the returned areas of the current frame over the previous frame's pixels gives the
+// pixels of a whole frame. Main thread only.
+class FrameDamage final
+{
+public:
+    const juce::RectangleList<int>& update (Engine& engine, int width, int height);
+    // The frame listed by the last update.
+    const FrameList& frame() const noexcept { return current; }
+    const juce::RectangleList<int>& areas() const noexcept { return damage; }
+    // The next update returns the whole screen (after a lost or uncertain window content).
+    void invalidate() noexcept { all = true; }
+
+private:
+    struct Seen
+    {
+        std::uint64_t hash;
+        juce::Rectangle<int> area;
+        std::size_t index;
+    };
+    FrameList current;
+    std::unordered_map<const Widget*, Seen> seen, next;
+    std::uint64_t lastGui = 0;
+    juce::Rectangle<int> lastGuiArea;
+    juce::RectangleList<int> damage;
+    bool all = true;
+    int lastW = 0, lastH = 0;
+};
 // Renders into a fresh image of that size (the screen size is set to it for the duration).
 juce::Image renderImage (Engine& engine, int width, int height);
 

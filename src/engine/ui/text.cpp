@@ -487,6 +487,48 @@ void Label::draw (Canvas& canvas, Colour finalColour) const
     drawText (g, l.block, 0.0f, top, b.width(), hAlign, main, t);
 }
 
+std::uint64_t Label::drawState() const noexcept
+{
+    detail::Hasher h;
+    h.add (Widget::drawState()).add (str).add (font).add (fontSize).add (bold).add (italic).add (spacingX).add (spacingY);
+    h.add (overflow).add (hAlign).add (vAlign).add (maxLines).add (effect).add (effectColour).add (effectDistance);
+    return h.h;
+}
+
+Bounds Label::drawnBounds() const
+{
+    const Bounds b = localBounds();
+    if (str.empty())
+        return b;
+    // The text block as draw() places it (it may overflow the box), with room for glyphs that
+    // reach past their advance and for the shadow or outline.
+    const auto& l = layout();
+    float top = 0.0f;
+    if (vAlign == VAlign::middle)
+        top = (b.height() - l.block.height) * 0.5f;
+    else if (vAlign == VAlign::bottom)
+        top = b.height() - l.block.height;
+    float left = 0.0f, right = b.width();
+    for (const auto& line : l.block.lines)
+    {
+        float off = 0.0f;
+        if (hAlign == HAlign::centre)
+            off = (b.width() - line.width) * 0.5f;
+        else if (hAlign == HAlign::right)
+            off = b.width() - line.width;
+        left = std::min (left, off);
+        right = std::max (right, off + line.width);
+    }
+    const float margin = std::max (l.block.lineHeight, static_cast<float> (fontSize)) * 0.5f
+                         + (effect != TextEffect::none ? std::abs (effectDistance) : 0.0f);
+    Bounds out { b.xMin + left - margin, b.yMax - top - l.block.height - margin, b.xMin + right + margin, b.yMax - top + margin };
+    out.xMin = std::min (out.xMin, b.xMin);
+    out.yMin = std::min (out.yMin, b.yMin);
+    out.xMax = std::max (out.xMax, b.xMax);
+    out.yMax = std::max (out.yMax, b.yMax);
+    return out;
+}
+
 std::string Label::describe() const
 {
     std::ostringstream s;

@@ -221,6 +221,12 @@ public:
 
     // Drawing, called by the renderer with the widget's final colour (tint, alpha included).
     virtual void draw (Canvas& canvas, Colour finalColour) const {}
+    // What `draw` shows besides the transform and colour, as a hash: the window redraws the
+    // widget's area when it changes (a widget kind with more drawn fields adds them).
+    virtual std::uint64_t drawState() const noexcept;
+    // The box, in the widget's own space, that `draw` may paint (the rectangle; text may
+    // overflow it).
+    virtual Bounds drawnBounds() const { return localBounds(); }
     // A short description for dump-tree (JSON fields without braces).
     virtual std::string describe() const;
 
@@ -268,6 +274,7 @@ public:
     // Size the widget to the texture's pixel size.
     void makePixelPerfect();
     void draw (Canvas& canvas, Colour finalColour) const override;
+    std::uint64_t drawState() const noexcept override;
     std::string describe() const override;
 
 private:
@@ -297,6 +304,7 @@ public:
     float borderScale = 1.0f;               // UI units per atlas pixel for sliced borders
     void makePixelPerfect();
     void draw (Canvas& canvas, Colour finalColour) const override;
+    std::uint64_t drawState() const noexcept override;
     std::string describe() const override;
 
 private:
@@ -343,6 +351,8 @@ public:
 
     void update() override;
     void draw (Canvas& canvas, Colour finalColour) const override;
+    std::uint64_t drawState() const noexcept override;
+    Bounds drawnBounds() const override;
     std::string describe() const override;
 
     struct Layout;                          // private to the module

@@ -169,7 +169,7 @@ struct LayoutPass
         if (t.getComponent<UiRoot>() != nullptr)
             return screenBounds (e);
         for (auto& c : t.components())
-            if (auto* tw = dynamic_cast<Widget*> (c.get()))
+            if (auto* tw = c->isWidget() ? static_cast<Widget*> (c.get()) : nullptr)
             {
                 if (tw->isAnchored() && ! tw->resolving && tw->lastAnchorFrame != currentPass && t.activeInHierarchy())
                 {
@@ -271,6 +271,14 @@ bool Widget::isAnchored() const noexcept
 Bounds Widget::localBounds() const noexcept
 {
     return { -pivot.x * w, -pivot.y * h, (1.0f - pivot.x) * w, (1.0f - pivot.y) * h };
+}
+
+std::uint64_t Widget::drawState() const noexcept
+{
+    detail::Hasher hash;
+    hash.add (w).add (h).add (pivot.x).add (pivot.y);
+    hash.add (drawRegion.xMin).add (drawRegion.yMin).add (drawRegion.xMax).add (drawRegion.yMax);
+    return hash.h;
 }
 
 Bounds Widget::worldBounds() const noexcept
@@ -433,10 +441,12 @@ void runLayout (UiState& s)
     walk (s.engine, false, [&] (SceneObject& o) {
         for (auto& c : o.components())
         {
-            if (auto* label = dynamic_cast<Label*> (c.get()); label != nullptr && o.activeInHierarchy())
+            if (! c->isWidget())
+                continue;               // the cheap test first: most components are no widgets
+            auto* w = static_cast<Widget*> (c.get());
+            if (auto* label = dynamic_cast<Label*> (w); label != nullptr && o.activeInHierarchy())
                 label->update();
-            if (auto* w = dynamic_cast<Widget*> (c.get()))
-                LayoutPass::visit (s, *w, pass);
+            LayoutPass::visit (s, *w, pass);
         }
     });
     s.laidOut = true;
