@@ -121,16 +121,11 @@ def main():
         run(["xdotool", "mouseup", "1"], env)
         time.sleep(0.5)
         run(["xdotool", "mousemove", str(LIST_X), str(LIST_TOP + 2 * 64), "click", "1"], env)
-        # The overlay shows the progress while the file is indexed.
-        overlay = lambda: mean(env, 420, 300, 440, 120)
-        shots = 0
-        end = time.time() + 10
-        while time.time() < end and shots < 3:
-            if overlay() > 0.08:
-                shot(env, outdir, "progress" if shots == 0 else "progress-%d" % shots)
-                shots += 1
-                time.sleep(0.15)
-            time.sleep(0.03)
+        # The overlay shows the progress while the file is indexed (the browser shrinks away first).
+        time.sleep(0.3)
+        for i in range(4):
+            shot(env, outdir, "progress" if i == 0 else "progress-%d" % i)
+            time.sleep(0.12)
         time.sleep(2.0)
         shot(env, outdir, "loaded")
 
