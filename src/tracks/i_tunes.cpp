@@ -5,6 +5,7 @@
 #include "engine/ui/ui.h"
 #include "recording/app_analyti.h"
 #include "recording/audio_listener_recorder.h"
+#include "services/statora.h"
 #include "tracks/ui_open_file_dialog.h"
 
 #include <cmath>
@@ -163,7 +164,7 @@ void iTunes::update()
             if (! App_Analyti::dataiTunes.empty())
             {
                 App_Analyti::dataiTunes["iTunesPlay"] = "play";
-                recording::analytics::custom ("iTunesLoadPlay", App_Analyti::dataiTunes);
+                Statora::EventManager::Custom ("iTunesLoadPlay", App_Analyti::dataiTunes);
                 App_Analyti::dataiTunes.clear();
             }
         }
@@ -263,11 +264,13 @@ engine::Task iTunes::toCoroutine (std::string path)
     auto job = engine::audio::loadClipPaced (fileAddress ("file://", path), engine::audio::LoadMode::streamed, offlineBytesPerSecond);
     while (! job->done())
     {
+        if (generation != loadGeneration)
+            co_return;                      // a newer import on this pad took over
         progressOf (*job);
         co_await engine::nextFrame();
     }
     if (generation != loadGeneration)
-        co_return;                          // a newer import on this pad took over
+        co_return;
 
     std::string error = job->error();
     const bool readable = readableFile (path);
@@ -278,6 +281,8 @@ engine::Task iTunes::toCoroutine (std::string path)
         job = engine::audio::loadClipPaced (fileAddress ("file:///", path), engine::audio::LoadMode::streamed, offlineBytesPerSecond);
         while (! job->done())
         {
+            if (generation != loadGeneration)
+                co_return;
             progressOf (*job);
             co_await engine::nextFrame();
         }
