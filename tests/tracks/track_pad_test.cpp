@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include "support/analytics_capture.h"
 
 namespace
 {
