@@ -415,8 +415,9 @@ TEST_F (Pads, ANewerImportWinsOverAnOlderOneStillLoading)
     eng->startTask (tunes->toCoroutine (slow.string()), pad);
     frames (10);
     EXPECT_TRUE (tunes->loading());
+    tunes->offlineBytesPerSecond = 32.0 * 1024 * 1024;   // the WAV reads within a frame
     eng->startTask (tunes->toCoroutine (quick), pad);
-    frames (2);
+    frames (3);
     // The older import gave up: it neither shows its progress nor keeps reading.
     EXPECT_FALSE (tunes->loading());
     lines.clear();
