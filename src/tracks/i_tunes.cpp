@@ -5,6 +5,7 @@
 #include "engine/ui/ui.h"
 #include "recording/app_analyti.h"
 #include "recording/audio_listener_recorder.h"
+#include "services/statora.h"
 #include "tracks/ui_open_file_dialog.h"
 
 #include <cmath>
@@ -163,7 +164,7 @@ void iTunes::update()
             if (! App_Analyti::dataiTunes.empty())
             {
                 App_Analyti::dataiTunes["iTunesPlay"] = "play";
-                recording::analytics::custom ("iTunesLoadPlay", App_Analyti::dataiTunes);
+                Statora::EventManager::Custom ("iTunesLoadPlay", App_Analyti::dataiTunes);
                 App_Analyti::dataiTunes.clear();
             }
         }
