@@ -3,6 +3,7 @@
 
 #include "screens/effects.h"
 #include "screens/instrument.h"
+#include "screens/key_map.h"
 #include "screens/piano.h"
 #include "screens/mic.h"
 #include "screens/recording.h"
@@ -61,6 +62,7 @@ void registerScreens (engine::Engine& engine)
         attachRecording (s);
         attachTracks (s);
         attachMic (s);
+        attachKeyMap (s);
     });
 }
 } // namespace screens
