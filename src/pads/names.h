@@ -19,6 +19,7 @@ inline constexpr const char* presetButton = "PresetButton";
 inline constexpr const char* uiRoot = "UI Root";
 inline constexpr const char* presetLabel = "Label";     // child of the preset button
 inline constexpr const char* neverStuttered = "L1";     // the top pad the stutter leaves alone
+inline constexpr const char* knobCaption = "KnobMode";  // the knob panel's caption
 } // namespace name
 
 namespace key

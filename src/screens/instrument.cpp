@@ -2,6 +2,7 @@
 
 #include "pads/fill_amounter.h"
 #include "pads/fx_b.h"
+#include "pads/knob_caption.h"
 #include "pads/loading_script.h"
 #include "pads/names.h"
 #include "pads/player.h"
@@ -139,6 +140,8 @@ void attachInstrument (engine::Screen& screen)
     attachRows (screen, bankObject, rows);
     attachOneShots (screen, shots);
     attachKnobs (screen);
+    if (auto* caption = screen.find (pads::name::knobCaption))
+        caption->addComponent<pads::KnobCaption>();
 
     if (auto* sync = screen.find ("SyncButton"))
     {

@@ -2,6 +2,7 @@
 // tree dumps, and determinism.
 #include "engine/host/headless.h"
 #include "engine/core/log.h"
+#include "support/log_capture.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -131,9 +132,26 @@ TEST (Perform, FingersByNameDeliverPressClickDragAndDoubleClick)
     const std::vector<std::string> expected {
         "press@0", "release@1", "click@1",
         // Delivered by the host itself (no touch router here): screen y down becomes UI y up.
-        "press@6", "drag 10,3@6", "drag 10,3@7", "drag 10,3@8", "release@12", "click@12",
+        // A finger that dragged is released without a click.
+        "press@6", "drag 10,3@6", "drag 10,3@7", "drag 10,3@8", "release@12",
         "press@18", "release@19", "click@19", "press@20", "release@21", "click@21", "double@21",
     };
+    EXPECT_EQ (events, expected);
+}
+
+TEST (Perform, AnUpOrDragWithNoFingerDownIsReportedAndSkipped)
+{
+    // `up` and `drag` find the finger by the name its `down` gave: a path stays a path.
+    const testsupport::ScratchDir scratch ("traxelo-host-no-finger");
+    const testsupport::LogCapture log;
+    std::vector<std::string> events;
+    EXPECT_EQ (perform ("0 down Stage/Probe\n0.1 up Probe\n0.2 drag Nobody 1 1\n0.3 up Stage/Probe\n0.4 up Stage/Probe\n0.5 quit\n",
+                        scratch.path, &events), 0);
+    EXPECT_TRUE (log.contains ("line 2: up Probe: no finger is down on Probe, line skipped", engine::LogLevel::warning));
+    EXPECT_TRUE (log.contains ("line 3: drag Nobody: no finger is down on Nobody, line skipped", engine::LogLevel::warning));
+    EXPECT_TRUE (log.contains ("line 5: up Stage/Probe: no finger is down", engine::LogLevel::warning));
+    EXPECT_FALSE (log.contains ("line 4:"));
+    const std::vector<std::string> expected { "press@0", "release@18", "click@18" };
     EXPECT_EQ (events, expected);
 }
 
@@ -182,8 +200,9 @@ TEST (Perform, ADragMovesOneStepPerFrameUntilTheFingerLifts)
     std::vector<std::string> events;
     // 0.05 s is frame 3: the finger moves on frames 0 to 3, then lifts; 99996 steps are never made.
     ASSERT_EQ (perform ("0 down Probe\n0 drag Probe 100000 0 100000\n0.05 up Probe\n0.2 quit\n", dir, &events), 0);
+    // A finger that dragged lifts without a click.
     const std::vector<std::string> expected { "press@0", "drag 1,0@0", "drag 1,0@1", "drag 1,0@2", "drag 1,0@3",
-                                              "release@3", "click@3" };
+                                              "release@3" };
     EXPECT_EQ (events, expected);
 }
 

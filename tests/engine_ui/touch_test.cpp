@@ -113,7 +113,7 @@ TEST (Touch, FingerSlidingAcrossThreeObjects)
     EXPECT_FLOAT_EQ (w.e.find ("A")->getComponent<Recorder>()->dragged.y, 0.0f);
 }
 
-TEST (Touch, ClickNeedsTheReleaseOverThePressedObject)
+TEST (Touch, ClickNeedsTheReleaseOverThePressedObjectAndNoDrag)
 {
     struct Case
     {
@@ -124,9 +124,10 @@ TEST (Touch, ClickNeedsTheReleaseOverThePressedObject)
     const Case cases[] = {
         { "still", { { 0, 0 } }, { "A:press", "A:release", "A:click" } },
         { "a wobble below the drag threshold", { { 5, 3 }, { 2, 0 } }, { "A:press", "A:release", "A:click" } },
-        { "dragged within the object", { { 60, 0 }, { 80, 40 } }, { "A:press", "A:release", "A:click" } },
+        // Past the drag threshold the finger made a drag: no click, wherever it is released.
+        { "dragged within the object", { { 60, 0 }, { 80, 40 } }, { "A:press", "A:release" } },
         { "dragged away and released outside", { { 400, 0 } }, { "A:press", "A:out<A", "A:release" } },
-        { "dragged away and back", { { 400, 0 }, { 10, 0 } }, { "A:press", "A:out<A", "A:over<A", "A:release", "A:click" } },
+        { "dragged away and back", { { 400, 0 }, { 10, 0 } }, { "A:press", "A:out<A", "A:over<A", "A:release" } },
     };
     for (auto& c : cases)
     {
@@ -170,6 +171,31 @@ TEST (Touch, DoubleClickVersusTwoSlowClicks)
         EXPECT_EQ (clicks, static_cast<long> (c.gaps.size() + 1)) << c.what;   // every tap clicks
         EXPECT_EQ (doubles, c.doubles) << c.what;
     }
+    // Drags are neither clicks nor halves of a double click: two quick drags, or a tap and a
+    // quick drag, or a tap, a drag and a tap, click at most once each side of the drag.
+    struct Drags { const char* what; std::vector<bool> dragged; int clicks; };
+    const Drags drags[] = {
+        { "two quick drags", { true, true }, 0 },
+        { "a tap, then a quick drag", { false, true }, 1 },
+        { "a tap, a drag, a tap", { false, true, false }, 2 },
+    };
+    for (auto& c : drags)
+    {
+        World w;
+        w.touchable ("A", 0, 0, 200, 200);
+        w.frame();
+        for (bool drag : c.dragged)
+        {
+            w.down (0, 0);
+            if (drag)
+                w.move (0, 60);
+            w.up (0, drag ? 60 : 0);
+            w.frame (0.1);
+        }
+        EXPECT_EQ (std::count (w.events.begin(), w.events.end(), "A:click"), c.clicks) << c.what;
+        EXPECT_EQ (std::count (w.events.begin(), w.events.end(), "A:double"), 0) << c.what;
+    }
+
     // Quick taps on two different objects are two clicks, not a double click.
     World w;
     w.touchable ("A", -300, 0, 200, 200);
@@ -187,8 +213,8 @@ TEST (Touch, SeveralFingersAtOnce)
     w.touchable ("B", 300, 0, 200, 200);
     w.down (-300, 0, 0);
     w.down (300, 0, 1);
-    w.move (320, 10, 1);
-    w.up (320, 10, 1);
+    w.move (303, 2, 1);                 // a wobble below the drag threshold
+    w.up (303, 2, 1);
     w.up (-300, 0, 0);
     const Events expected = { "A:press", "B:press", "B:release", "B:click", "A:release", "A:click" };
     EXPECT_EQ (w.events, expected);

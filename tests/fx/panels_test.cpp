@@ -81,6 +81,10 @@ TEST (Panels, OneToolPanelAtATimeAndTheEffectsPanelExcludesThem)
         EXPECT_EQ (s.get<shell::Texturer> ("FXbtnsprt").fi, c.effects);
         for (auto* k : s.engine().findWithTag ("KrutilkaMain"))
             EXPECT_EQ (k->getComponent<pads::FillAmounter>()->knobtype, c.knobMode) << k->name();
+        // The knob panel's caption names the mode by the next frame.
+        s.frame();
+        const char* caption[] = { "Volume", "Pitch", "Pan" };
+        EXPECT_EQ (s.obj ("KnobMode").getComponent<ui::Label>()->text(), caption[c.knobMode]);
     }
 }
 

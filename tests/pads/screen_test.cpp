@@ -271,6 +271,30 @@ TEST (MainScreen, KnobsOfTheOpenedKnobPanelTurnAndReturnByTouch)
     EXPECT_FLOAT_EQ (fillA1, 1.0f);
 }
 
+TEST (MainScreen, TwoQuickDragsOnAKnobLeaveTheValueTheDragsSet)
+{
+    // Two drags of 20 pixels down, released within a double click's time: each is a drag, not a
+    // click, so together they are no double click and the knob keeps what they set (0.7).
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
+    const testsupport::ScratchDir scratch ("traxelo-pads-two-drags");
+    const auto& dir = scratch.path;
+    const std::string script =
+        "0.1 click A1\n"
+        "0.3 click VolumeButton\n"
+        "0.5 down K_A1\n"
+        "0.5 drag K_A1 0 20 2\n"
+        "0.55 up K_A1\n"
+        "0.6 down K_A1\n"
+        "0.6 drag K_A1 0 20 2\n"
+        "0.65 up K_A1\n"
+        "0.8 dump-settings " + (dir / "after.json").string() + "\n"
+        "0.9 quit\n";
+    ASSERT_TRUE (perform (script, dir, false));
+    std::ifstream in (dir / "after.json");
+    const auto after = json::parse (in);
+    EXPECT_NEAR (after["Volume_A1"].get<float>(), 0.7f, 1e-5);
+}
+
 namespace
 {
 // The samples of a 16-bit stereo WAV file written by the program (after its 44-byte header).

@@ -262,6 +262,16 @@ SceneObject* HeadlessHost::object (const std::string& name, int lineNumber)
     return o;
 }
 
+bool HeadlessHost::fingerIsDown (const std::string& name, int lineNumber, const char* command)
+{
+    if (fingers.count (name) != 0)
+        return true;
+    // Fingers are found by the name their `down` gave (a path stays a path).
+    log().warning ("line " + std::to_string (lineNumber) + ": " + command + " " + name
+                   + ": no finger is down on " + name + ", line skipped");
+    return false;
+}
+
 void HeadlessHost::later (int framesFromNow, std::function<void()> fn)
 {
     pending.emplace_back (eng.frameCount() + static_cast<std::uint64_t> (std::max (1, framesFromNow)), std::move (fn));
@@ -332,7 +342,7 @@ bool HeadlessHost::fingerUp (const std::string& name, bool allowClick)
     if (f.object->isDestroyed())
         return false;
     toComponents (*f.object, [] (Component& c) { c.onPress (false); });
-    if (allowClick)
+    if (allowClick && ! f.dragged)      // a finger that dragged made a drag, not a click
         toComponents (*f.object, [] (Component& c) { c.onClick(); });
     return false;
 }
@@ -348,6 +358,7 @@ void HeadlessHost::fingerMove (const std::string& name, Vec2 delta)
         uiHooks().fingerMove (eng, f.id, f.pos);
     else if (! f.object->isDestroyed())
     {
+        f.dragged = f.dragged || delta.x != 0.0f || delta.y != 0.0f;
         // Screen pixels with y down become UI units with y up, as the router delivers them.
         const float scale = uiHooks().pixelScale ? uiHooks().pixelScale (eng) : 1.0f;
         const Vec2 ui { delta.x / (scale > 0.0f ? scale : 1.0f), -delta.y / (scale > 0.0f ? scale : 1.0f) };
@@ -802,7 +813,8 @@ std::map<std::string, CommandEntry>& commands()
                          if (auto* o = h.object (l.words[1], l.lineNumber)) h.fingerDown (l.words[1], *o, at);
                          return true; }, 1, 3, false, checkDown };
         t["up"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string&) {
-                       h.fingerUp (l.words[1]);
+                       if (h.fingerIsDown (l.words[1], l.lineNumber, "up"))
+                           h.fingerUp (l.words[1]);
                        return true; }, 1, 1 };
         t["click"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string&) {
                           if (auto* o = h.object (l.words[1], l.lineNumber))
@@ -832,6 +844,8 @@ std::map<std::string, CommandEntry>& commands()
         t["drag"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string& error) {
                          DragArgs d;
                          if (! parseDrag (l, d, error)) return false;
+                         if (! h.fingerIsDown (l.words[1], l.lineNumber, "drag"))
+                             return true;
                          const auto n = static_cast<float> (d.steps);
                          h.fingerMoveSteps (l.words[1], { d.delta.x / n, d.delta.y / n }, d.steps);
                          return true; }, 3, 4, false,

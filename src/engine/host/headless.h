@@ -93,6 +93,9 @@ public:
     // Returns whether the finger went through the touch router (false when it was delivered
     // straight to the object, or when no finger was down on it).
     bool fingerUp (const std::string& name, bool allowClick = true);
+    // True if a finger is down under this script name; otherwise the line is reported (with its
+    // number and command) and the caller skips it.
+    bool fingerIsDown (const std::string& name, int lineNumber, const char* command);
     void fingerMove (const std::string& name, Vec2 delta);
     // A drag: the finger moves by `step` now and on each of the next `steps` - 1 frames. One entry
     // however many steps; it ends early when the finger lifts.
@@ -103,7 +106,7 @@ public:
     SceneObject* object (const std::string& name, int lineNumber);
 
 private:
-    struct Finger { int id; SceneObject* object; Vec2 pos; bool routed; };
+    struct Finger { int id; SceneObject* object; Vec2 pos; bool routed; bool dragged = false; };
     // A drag in progress: one finger moving by `step` on each of the next `remaining` frames.
     struct Motion { std::string name; Vec2 step; int remaining; };
     void runFrameStart();

@@ -268,6 +268,13 @@ void fingerUp (Engine& engine, int finger, Vec2 pos)
     if (dragging && hover != nullptr && hover != pressed)
         send (s, finger, hover, [pressed] (Component& c) { c.onDragOut (pressed); });
     send (s, finger, pressed, [] (Component& c) { c.onPress (false); });
+    // A finger that went past the drag threshold made a drag, not a click, wherever it ends; it
+    // also ends a run of clicks, so the next click does not pair with one before the drag.
+    if (dragging)
+    {
+        s.lastClickObject = nullptr;
+        return;
+    }
     if (hover != pressed || cancelled || pressed->isDestroyed() || ! pressed->activeInHierarchy())
         return;
     send (s, finger, pressed, [] (Component& c) { c.onClick(); });
