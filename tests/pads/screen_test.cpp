@@ -87,7 +87,7 @@ bool firstBarActive (const json& tree, const std::string& pad)
 // Runs a performance script on the program's screens as `traxelo perform` does (rendering to
 // DIR/out.wav if asked); `inspect` sees the engine after the last line, before it ends.
 bool perform (const std::string& script, const fs::path& dir, bool render,
-              const std::function<void (engine::Engine&)>& inspect = {})
+              const std::function<void (engine::Engine&)>& inspect = {}, int block = 256)
 {
     engine::audio::installHostHooks();
     engine::ui::install();
@@ -101,6 +101,7 @@ bool perform (const std::string& script, const fs::path& dir, bool render,
     engine::host::PerformOptions opts;
     if (render)
         opts.renderTo = dir / "out.wav";
+    opts.block = block;
     opts.fresh = true;
     opts.dataDir = dir / "data";
     engine::EngineConfig cfg;
@@ -337,4 +338,68 @@ TEST (MainScreen, FactoryLoopsStartedLateSoundAsLoopsStartedTogether)
     for (std::size_t n = (std::size_t) (8.0 * 44100) * 2; n < (std::size_t) (9.0 * 44100) * 2; ++n)
         before = std::max (before, std::abs ((int) x[n] - (int) y[n]));
     EXPECT_GT (before, 1000);
+}
+
+TEST (MainScreen, TheRenderRunsOnTheScriptsClockAndAFactoryLoopPlaysAsItsFile)
+{
+    // Sample n of the render is virtual time n / rate: a press at t is first heard after t, by
+    // no more than the wait for the next block, the limiter's look-ahead and the first frame of
+    // a fade-in (which is 0). Then the loop is its file, bit for bit, at the clock's position.
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
+    const auto file = engine::audio::loadClipNow ((fs::path (TRAXELO_ASSETS_DIR) / "presets" / "0" / "A1.wav").string());
+    ASSERT_NE (file.clip, nullptr) << file.error;
+    ASSERT_EQ (file.clip->channels(), 2);
+    ASSERT_EQ (file.clip->frequency(), 44100);
+    for (const int block : { 64, 256, 1024 })
+    {
+        SCOPED_TRACE ("block " + std::to_string (block));
+        const testsupport::ScratchDir scratch ("traxelo-pads-render-clock");
+        const auto& dir = scratch.path;
+        int latency = -1;
+        ASSERT_TRUE (perform ("1 click A1\n2 click A1\n3 click S1\n4.5 quit\n", dir, true,
+                              [&] (engine::Engine&) { latency = engine::audio::AudioSystem::instance().mixer().latencyFrames(); }, block));
+        ASSERT_EQ (latency, 65);
+        const auto pcm = wavSamples (dir / "out.wav");
+        ASSERT_GE (pcm.size(), (std::size_t) (4.4 * 44100) * 2);
+        auto firstHeard = [&] (double t) {
+            const auto from = (std::size_t) std::llround (t * 44100);
+            for (std::size_t n = from; 2 * n + 1 < pcm.size(); ++n)
+                if (pcm[2 * n] != 0 || pcm[2 * n + 1] != 0)
+                    return (long) (n - from);
+            return -1L;
+        };
+        EXPECT_EQ (firstHeard (0.0), firstHeard (1.0) + 44100);        // silence before the press
+        for (const double t : { 1.0, 3.0 })
+        {
+            const long heard = firstHeard (t);
+            EXPECT_GE (heard, 1) << t;
+            EXPECT_LE (heard, block + latency + 1) << t;
+            const long wait = (long) ((std::llround (t * 44100) + block - 1) / block * block - std::llround (t * 44100));
+            EXPECT_EQ (heard, wait + latency + 1) << t;
+        }
+        // From the end of A1's fade-in until it stops, the render is the file, bit for bit, from
+        // the frame where the row entered on (found by its first eight frames).
+        const auto at = (std::size_t) (44100 + firstHeard (1.0) + 64);
+        const auto until = (std::size_t) (2 * 44100);
+        const auto samples = file.clip->samples();
+        const auto loopFrames = (std::size_t) file.clip->frames();
+        auto pcmOf = [&] (std::size_t frame, std::size_t c) {
+            return (std::int16_t) std::clamp (std::lrint (samples[(frame % loopFrames) * 2 + c] * 32768.0f), -32768L, 32767L);
+        };
+        std::size_t entered = loopFrames;
+        for (std::size_t k = 0; k < loopFrames && entered == loopFrames; ++k)
+        {
+            bool same = true;
+            for (std::size_t j = 0; j < 8 && same; ++j)
+                same = pcm[2 * (at + j)] == pcmOf (k + j, 0) && pcm[2 * (at + j) + 1] == pcmOf (k + j, 1);
+            if (same)
+                entered = k;
+        }
+        ASSERT_LT (entered, loopFrames);
+        std::size_t differ = 0;
+        for (std::size_t n = at; n < until; ++n)
+            for (std::size_t c = 0; c < 2; ++c)
+                differ += pcm[2 * n + c] != pcmOf (entered + (n - at), c);
+        EXPECT_EQ (differ, 0u);
+    }
 }
