@@ -153,7 +153,8 @@ void ZorLoggerConsole::awake()
         renderer->setTexture (checkboxFalseImage);
         renderer->setTexture (checkboxTrueImage);
     }
-    gui = engine::ui::addGui (engine(), [this] (engine::ui::Gui& g) { draw (g); }, &object());
+    // Removed in onDestroy; without an owner the layer need not check every frame that it lives.
+    gui = engine::ui::addGui (engine(), [this] (engine::ui::Gui& g) { draw (g); });
 }
 
 void ZorLoggerConsole::update()
