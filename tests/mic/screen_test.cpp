@@ -111,7 +111,7 @@ TEST (MicScreen, MicrophonePadsAndSamplerOnTheMainScreen)
                                 : std::to_string (t) + " screenshot " + (fs::path (shots) / name).string() + "\n";
     };
     const std::string script =
-        "0.5 click M1\n" + shot (2.0, "mic-recording.png") +
+        "0.5 click M1\n" + shot (3.9, "mic-recording.png") +
         "4.0 click M1\n"
         "4.1 note M1 recorded\n" + shot (4.5, "mic-holding.png") +
         "5.0 click M1\n" + shot (6.0, "mic-playing.png") +
@@ -146,8 +146,10 @@ TEST (MicScreen, MicrophonePadsAndSamplerOnTheMainScreen)
         "44.0 app pause\n"
         "44.1 note M3 paused\n"
         "44.5 app resume\n"
-        // A sampler pad: released empty it records, a press finishes, a tap plays.
-        "45.0 click Sampler1\n" + shot (46.0, "sampler-recording.png") +
+        // A sampler pad (the reset closed the one-shot pads' panel, which holds them): released
+        // empty it records, a press finishes, a tap plays.
+        "44.8 click FXButton\n"
+        "45.0 click Sampler1\n" + shot (46.5, "sampler-recording.png") +
         "47.0 click Sampler1\n"
         "47.5 note Sampler1 sampled\n"
         "48.0 click Sampler1\n" + shot (48.5, "sampler-playing.png") +

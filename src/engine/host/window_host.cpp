@@ -380,7 +380,7 @@ public:
     }
 };
 
-class MainWindow final : public juce::DocumentWindow
+class MainWindow final : public juce::DocumentWindow, private juce::Timer
 {
 public:
     MainWindow (Engine& e, const WindowOptions& o)
@@ -396,20 +396,33 @@ public:
         centreWithSize (getWidth(), getHeight());
         setVisible (true);
         view->grabKeyboardFocus();
+        startTimerHz (4);
     }
+    ~MainWindow() override { stopTimer(); }
     void closeButtonPressed() override
     {
         if (onClose)
             onClose();
     }
     // Minimising the window sends the app to the background; restoring it brings it back (on the
-    // message thread, between two frames).
-    void minimisationStateChanged (bool minimised) override { eng.setApplicationPaused (minimised); }
+    // message thread, between two frames). On X11 the peer reports the change only with the next
+    // configure event, so the state is also polled a few times a second.
+    void minimisationStateChanged (bool minimised) override { follow (minimised); }
     std::function<void()> onClose;
     EngineView* view = nullptr;
 
 private:
+    void timerCallback() override { follow (isMinimised()); }
+    void follow (bool minimised)
+    {
+        if (minimised == reported)
+            return;
+        reported = minimised;
+        log().info (minimised ? "window: minimised, the app is paused" : "window: restored, the app resumes");
+        eng.setApplicationPaused (minimised);
+    }
     Engine& eng;
+    bool reported = false;
     LandscapeConstrainer constrainer;
 };
 } // namespace
