@@ -270,6 +270,14 @@ private:
 // a malformed file yields an error text, never a crash, a hang or unbounded memory.
 std::shared_ptr<LoadJob> loadClip (std::string pathOrUrl, LoadMode mode = LoadMode::whole);
 
+// A load that a person waits for (a track import). With a device it is loadClip. Offline (the
+// headless host's virtual clock) it runs on a worker thread that reads the file at
+// `offlineBytesPerSecond` of virtual time, granted as renderFor and renderUntil render, so a
+// performance sees its progress frame by frame and the same on every run. Its progress is how far
+// the reading has come through the file (a streamed MP3 is read through once to index it).
+// wait() lifts the limit.
+std::shared_ptr<LoadJob> loadClipPaced (std::string pathOrUrl, LoadMode mode, double offlineBytesPerSecond);
+
 struct LoadResult
 {
     ClipPtr clip;

@@ -122,4 +122,7 @@ Core& core();
 // False once the process-wide audio system is destroyed (objects that outlive it at exit then
 // let go without it).
 bool systemAlive() noexcept;
+// Offline: lets every paced load read what `seconds` more of virtual time allow and waits until
+// each has used it (loader.cpp). Called by renderFor on the main thread.
+void advancePacedLoads (double seconds);
 } // namespace engine::audio::detail

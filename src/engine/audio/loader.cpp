@@ -16,16 +16,149 @@ namespace
 // A whole clip larger than this is refused (load it streamed instead): memory stays bounded.
 constexpr std::int64_t maxWholeBytes = std::int64_t (1) << 30;
 
-struct Cancelled {};
+} // namespace
+
+namespace detail
+{
+// The reading budget of a paced load. The worker asks before every read; the main thread (the
+// offline renderer, once per virtual frame) grants bytes and then waits until the worker is
+// blocked on its budget again or finished, so that between two grants the load stands still and
+// what the main thread sees of it is the same on every run.
+class Pace final
+{
+public:
+    explicit Pace (double perSecond) : bytesPerSecond (perSecond) {}
+
+    // Worker: blocks until the first grant, then until `n` more bytes fit the budget.
+    void acquire (std::size_t n)
+    {
+        std::unique_lock lock (mutex);
+        pending = n;
+        waiting = true;
+        changed.notify_all();
+        changed.wait (lock, [&] { return unlimited || (begun && consumed + (double) n <= allowed); });
+        waiting = false;
+        consumed += (double) n;
+    }
+    void begin()
+    {
+        std::unique_lock lock (mutex);
+        waiting = true;
+        changed.notify_all();
+        changed.wait (lock, [&] { return unlimited || begun; });
+        waiting = false;
+    }
+    void finish()
+    {
+        std::lock_guard lock (mutex);
+        finished = true;
+        changed.notify_all();
+    }
+    // Main thread: grants what `seconds` of virtual time read, and waits for the worker to use it.
+    void advance (double seconds)
+    {
+        std::unique_lock lock (mutex);
+        begun = true;
+        allowed += bytesPerSecond * seconds;
+        changed.notify_all();
+        changed.wait (lock, [&] {
+            return finished || unlimited || (waiting && consumed + (double) pending > allowed && begun);
+        });
+    }
+    // No more budget: the load runs at full speed (it is waited for, or cancelled).
+    void release()
+    {
+        std::lock_guard lock (mutex);
+        unlimited = true;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    const double bytesPerSecond;
+    double allowed = 0.0, consumed = 0.0;
+    std::size_t pending = 0;
+    bool begun = false, waiting = false, finished = false, unlimited = false;
+};
+
+namespace
+{
+std::mutex pacedMutex;
+std::vector<std::weak_ptr<Pace>>& pacedLoads()
+{
+    static std::vector<std::weak_ptr<Pace>> list;
+    return list;
+}
+} // namespace
+
+void advancePacedLoads (double seconds)
+{
+    std::vector<std::shared_ptr<Pace>> live;
+    {
+        std::lock_guard lock (pacedMutex);
+        auto& list = pacedLoads();
+        std::erase_if (list, [] (const std::weak_ptr<Pace>& w) { return w.expired(); });
+        for (auto& w : list)
+            if (auto p = w.lock())
+                live.push_back (std::move (p));
+    }
+    for (auto& p : live)
+        p->advance (seconds);
+}
+} // namespace detail
+
+namespace
+{
+// Reads of the file that count towards a load's progress (streamed loads: the decoder reads the
+// whole file once to index it) and, for a paced load, wait for the budget.
+class ReadingSource final : public detail::ByteSource
+{
+public:
+    ReadingSource (std::unique_ptr<detail::ByteSource> s, detail::Pace* p, std::function<void (float)> progress)
+        : inner (std::move (s)), pace (p), report (std::move (progress)) {}
+    std::int64_t size() const noexcept override { return inner->size(); }
+    std::size_t readAt (std::int64_t offset, void* dst, std::size_t n) noexcept override
+    {
+        const auto size = inner->size();
+        if (offset < 0 || offset >= size || n == 0)
+            return 0;
+        n = (std::size_t) std::min<std::int64_t> ((std::int64_t) n, size - offset);
+        if (pace != nullptr)
+            pace->acquire (n);
+        const auto got = inner->readAt (offset, dst, n);
+        // Progress is how far the reading has come through the file; a look at its end (the tag
+        // check) does not count.
+        if (offset <= frontier + gap)
+            frontier = std::max (frontier, offset + (std::int64_t) got);
+        if (report)
+            report (std::min (0.999f, (float) ((double) frontier / (double) std::max<std::int64_t> (1, size))));
+        return got;
+    }
+
+private:
+    std::unique_ptr<detail::ByteSource> inner;
+    detail::Pace* pace;
+    std::function<void (float)> report;
+    static constexpr std::int64_t gap = 1 << 16;
+    std::int64_t frontier = 0;
+};
 
 LoadResult load (const std::string& address, LoadMode mode, const std::function<void (float)>& progress,
-                 const std::atomic<bool>* cancel)
+                 const std::atomic<bool>* cancel, detail::Pace* pace = nullptr)
 {
     LoadResult result;
     const auto path = detail::pathFromAddress (address, result.error);
     if (path.empty())
         return result;
-    auto decoder = detail::openDecoder (path, result.error);
+    auto file = detail::openFileSource (path, result.error);
+    if (file == nullptr)
+        return result;
+    // Streamed, the time goes into reading the file through once; whole, into decoding it.
+    std::function<void (float)> byBytes;
+    if (mode == LoadMode::streamed)
+        byBytes = progress;
+    auto decoder = detail::openDecoder (std::make_unique<ReadingSource> (std::move (file), pace, std::move (byBytes)), result.error);
     if (decoder == nullptr)
     {
         if (result.error.empty())
@@ -106,8 +239,26 @@ class LoadTask final
 {
 public:
     // `inline` loads on the calling thread before returning (the job is then done at once).
-    LoadTask (std::string address, LoadMode mode, bool inlineLoad)
+    // With a pace, the worker reads only as the pace grants (see Pace).
+    LoadTask (std::string address, LoadMode mode, bool inlineLoad, std::shared_ptr<Pace> readingPace = nullptr)
+        : pace (std::move (readingPace))
     {
+        if (pace != nullptr)
+        {
+            thread = std::thread ([this, address = std::move (address), mode] {
+                pace->begin();
+                auto r = load (address, mode, [this] (float p) { progressValue.store (p); }, &cancel, pace.get());
+                {
+                    std::lock_guard lock (mutex);
+                    result = std::move (r);
+                    progressValue.store (1.0f);
+                    finished.store (true, std::memory_order_release);
+                }
+                pace->finish();
+                doneSignal.notify_all();
+            });
+            return;
+        }
         if (inlineLoad)
         {
             result = load (address, mode, [this] (float p) { progressValue.store (p); }, &cancel);
@@ -129,6 +280,8 @@ public:
     ~LoadTask()
     {
         cancel = true;
+        if (pace != nullptr)
+            pace->release();
         if (thread.joinable())
             thread.join();
     }
@@ -138,6 +291,7 @@ public:
     mutable std::mutex mutex;
     std::condition_variable doneSignal;
     LoadResult result;
+    std::shared_ptr<Pace> pace;
     std::thread thread;
 };
 } // namespace detail
@@ -150,6 +304,8 @@ bool LoadJob::done() const noexcept { return task->finished.load (std::memory_or
 
 void LoadJob::wait() const
 {
+    if (task->pace != nullptr)
+        task->pace->release();          // nobody else may grant it anything while we wait
     std::unique_lock lock (task->mutex);
     task->doneSignal.wait (lock, [this] { return task->finished.load(); });
 }
@@ -173,5 +329,20 @@ std::shared_ptr<LoadJob> loadClip (std::string pathOrUrl, LoadMode mode)
     // script would give different results. So offline a load takes no virtual time: it runs here.
     const bool inlineLoad = AudioSystem::instance().isOffline();
     return std::make_shared<LoadJob> (std::make_shared<detail::LoadTask> (std::move (pathOrUrl), mode, inlineLoad));
+}
+} // namespace engine::audio
+
+namespace engine::audio
+{
+std::shared_ptr<LoadJob> loadClipPaced (std::string pathOrUrl, LoadMode mode, double offlineBytesPerSecond)
+{
+    if (! AudioSystem::instance().isOffline() || ! (offlineBytesPerSecond > 0.0))
+        return loadClip (std::move (pathOrUrl), mode);
+    auto pace = std::make_shared<detail::Pace> (offlineBytesPerSecond);
+    {
+        std::lock_guard lock (detail::pacedMutex);
+        detail::pacedLoads().push_back (pace);
+    }
+    return std::make_shared<LoadJob> (std::make_shared<detail::LoadTask> (std::move (pathOrUrl), mode, false, std::move (pace)));
 }
 } // namespace engine::audio

@@ -236,6 +236,7 @@ void AudioSystem::renderFor (double seconds)
     const auto block = c.engine.blockSize();
     const auto owed = target - c.offlineFrames;
     c.renderOffline (owed - owed % block, true);
+    detail::advancePacedLoads (seconds);
 }
 
 void AudioSystem::renderUntil (double seconds)
@@ -248,9 +249,12 @@ void AudioSystem::renderUntil (double seconds)
     const auto block = (std::int64_t) c.engine.blockSize();
     const auto at = (std::int64_t) std::ceil ((long double) seconds * (long double) c.engine.sampleRate() - 1e-6L);
     const auto target = (at + block - 1) / block * block;
+    const auto before = c.offlineSeconds;
     if (target > c.offlineFrames)
         c.renderOffline (target - c.offlineFrames, true);
     c.offlineSeconds = (long double) c.offlineFrames / (long double) c.engine.sampleRate();
+    if (c.offlineSeconds > before)
+        detail::advancePacedLoads ((double) (c.offlineSeconds - before));
 }
 
 void AudioSystem::renderFrames (std::int64_t frames)
