@@ -2,11 +2,11 @@
 
 #include "fx/mixer.h"
 #include "fx/names.h"
-#include "pads/calls_out.h"
 #include "shell/texturer.h"
 
 #include "engine/core/engine.h"
 #include "engine/ui/ui.h"
+#include "services/statora.h"
 
 namespace fx
 {
@@ -28,7 +28,7 @@ void SEFX_SCR::onPress (bool pressed)
     if (pressed)
     {
         engine().settings().setInt (key::lowPass, 1);
-        pads::calls_out::buttonClick (click::lowPass);
+        Statora::EventManager::ButtonClick (click::lowPass);
     }
     else
     {
@@ -68,7 +68,7 @@ engine::SceneObject* NewSynch_Scr::indicator() const
 
 void NewSynch_Scr::OnClick()
 {
-    pads::calls_out::buttonClick (click::spin);
+    Statora::EventManager::ButtonClick (click::spin);
     auto* ind = indicator();
     auto* t = object().getComponent<shell::Texturer>();
     bool state;

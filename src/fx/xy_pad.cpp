@@ -2,11 +2,11 @@
 
 #include "fx/buttons.h"
 #include "fx/mixer.h"
-#include "pads/calls_out.h"
 #include "shell/texturer.h"
 
 #include "engine/core/engine.h"
 #include "engine/ui/ui.h"
+#include "services/statora.h"
 
 #include <algorithm>
 
@@ -163,7 +163,7 @@ void FXSwitcher::OnPress (bool pressed)
 {
     if (! pressed)
         return;
-    pads::calls_out::buttonClick (clickName);
+    Statora::EventManager::ButtonClick (clickName);
     if (flag())
     {
         SetFXFalse();

@@ -4,8 +4,8 @@
 #include "mic/names.h"
 
 #include "engine/core/engine.h"
-#include "pads/calls_out.h"
 #include "pads/voice.h"
+#include "services/statora.h"
 
 namespace mic
 {
@@ -118,7 +118,7 @@ void goMic::showPlaying (bool playing)
 
 void goMic::goMicRec()
 {
-    pads::calls_out::buttonClick (clickName());
+    Statora::EventManager::ButtonClick (clickName());
     if (voice != nullptr)
         voice->stop();
     const float before = ui::alphaOf (object());
@@ -138,7 +138,7 @@ void goMic::goMicRec()
 
 void goMic::stopMicRec()
 {
-    pads::calls_out::buttonClick (clickName());
+    Statora::EventManager::ButtonClick (clickName());
     if (auto* r = recorder())
         r->StopRecording();
     tintLight (C_idle);
@@ -146,7 +146,7 @@ void goMic::stopMicRec()
 
 void goMic::OnPressDown1()
 {
-    pads::calls_out::buttonClick (clickName());
+    Statora::EventManager::ButtonClick (clickName());
     fi = engine().settings().getInt (object().name());
     heardPlaying = false;
     const bool play = fi == 1 && hasSound();

@@ -10,26 +10,6 @@
 
 namespace pads::calls_out
 {
-namespace
-{
-ClickSink& clickSink()
-{
-    static ClickSink sink;
-    return sink;
-}
-} // namespace
-
-void buttonClick (const std::string& name)
-{
-    if (auto& sink = clickSink())
-        sink (name);
-}
-
-void setButtonClickSink (ClickSink sink)
-{
-    clickSink() = std::move (sink);
-}
-
 void pianoToFirstSet (engine::SceneObject* switcher)
 {
     if (switcher != nullptr && ! switcher->isDestroyed())

@@ -1,6 +1,6 @@
 #pragma once
-// Calls from the pad engine into subsystems that are built later: the analytics facade, the
-// piano's sound-set switcher and the pause controller. Each does here what the pad engine relies
+// Calls from the pad engine into subsystems that are built on it: the piano's sound-set switcher
+// and the pause controller. Each does here what the pad engine relies
 // on, and is the one place to connect when its subsystem arrives.
 #include <functional>
 #include <string>
@@ -13,12 +13,6 @@ class PresetScr;
 
 namespace calls_out
 {
-// Analytics facade: report a click on the button `name` ("bPreset", "bDrum1" …). Reports go to
-// the sink when one is set (the facade, or a test), otherwise nowhere.
-void buttonClick (const std::string& name);
-using ClickSink = std::function<void (const std::string& name)>;
-void setButtonClickSink (ClickSink sink);
-
 // Piano sound-set switcher on `switcher`: the keyboard returns to its first sound set. The
 // switcher answers the engine message `pianoFirstSetMessage` on its object (the piano is built on
 // the pad engine, so the bank reaches it by message); no switcher, nothing happens.

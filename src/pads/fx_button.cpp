@@ -1,11 +1,11 @@
 #include "pads/fx_button.h"
 
-#include "pads/calls_out.h"
 #include "pads/panel_switcher.h"
 #include "shell/texturer.h"
 
 #include "engine/core/engine.h"
 #include "engine/ui/ui.h"
+#include "services/statora.h"
 
 namespace pads
 {
@@ -30,7 +30,7 @@ void FXButton::onPress (bool pressed)
 {
     if (! pressed)
         return;
-    calls_out::buttonClick ("bFx_FX");
+    Statora::EventManager::ButtonClick ("bFx_FX");
     auto& e = engine();
     for (auto* o : e.findWithTag (tag::toolButtons))
         if (auto* tool = o->getComponent<PanelSwitcher>(); tool != nullptr && tool->isActive)

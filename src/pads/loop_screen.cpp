@@ -1,7 +1,6 @@
 #include "pads/loop_screen.h"
 
 #include "fx/xy_pad.h"
-#include "pads/calls_out.h"
 #include "pads/fx_b.h"
 #include "pads/fx_button.h"
 #include "pads/loading_script.h"
@@ -11,6 +10,7 @@
 #include "pads/voice.h"
 
 #include "engine/core/engine.h"
+#include "services/statora.h"
 
 namespace pads
 {
@@ -34,7 +34,7 @@ void LoopScreen::update()
 
 void LoopScreen::toReset()
 {
-    calls_out::buttonClick ("bResetPads");
+    Statora::EventManager::ButtonClick ("bResetPads");
     auto& e = engine();
     auto& prefs = e.settings();
     prefs.setInt (s, 0);

@@ -1,6 +1,5 @@
 #include "pads/panel_switcher.h"
 
-#include "pads/calls_out.h"
 #include "pads/fill_amounter.h"
 #include "pads/fx_button.h"
 #include "pads/loading_script.h"
@@ -9,6 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/ui/ui.h"
+#include "services/statora.h"
 
 namespace pads
 {
@@ -59,7 +59,7 @@ void PanelSwitcher::onPress (bool pressed)
 {
     if (! pressed)
         return;
-    calls_out::buttonClick (toolClickName (object().name()));
+    Statora::EventManager::ButtonClick (toolClickName (object().name()));
     clicked();
 }
 

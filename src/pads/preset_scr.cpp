@@ -10,6 +10,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/ui/ui.h"
+#include "services/statora.h"
 
 namespace pads
 {
@@ -89,7 +90,7 @@ void PresetScr::presser()
 
 void PresetScr::LoadPreset (int pr)
 {
-    calls_out::buttonClick ("bPreset");
+    Statora::EventManager::ButtonClick ("bPreset");
     ResetName();
 
     if (pr >= 0 && pr < presetCount)

@@ -1,9 +1,9 @@
 #include "pads/scr_button.h"
 
-#include "pads/calls_out.h"
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "services/statora.h"
 
 #include <algorithm>
 
@@ -35,7 +35,7 @@ void ScrButton::onPress (bool pressed)
 
 void ScrButton::OnPressDown1()
 {
-    calls_out::buttonClick (padClickName (object().name()));
+    Statora::EventManager::ButtonClick (padClickName (object().name()));
     auto& s = engine().settings();
     // A pad is 0 or 1; any other stored value is a bad value, taken as the nearer of the two so
     // that the toggle cannot overflow.

@@ -1,6 +1,5 @@
 #include "pads/trigger_script.h"
 
-#include "pads/calls_out.h"
 #include "pads/names.h"
 #include "pads/player.h"
 #include "pads/preset_scr.h"
@@ -9,6 +8,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
+#include "services/statora.h"
 
 #include <vector>
 
@@ -24,7 +24,7 @@ void TriggerScript::onPress (bool pressed)
     if (pressed)
     {
         engine().settings().setInt (key::sync, 1);
-        calls_out::buttonClick ("bSync");
+        Statora::EventManager::ButtonClick ("bSync");
     }
     else
     {

@@ -1,5 +1,7 @@
 #include "recording/app_analyti.h"
 
+#include "services/statora.h"
+
 std::map<std::string, std::string> App_Analyti::dataRecord;
 std::map<std::string, std::string> App_Analyti::dataiTunes;
 
@@ -12,11 +14,11 @@ void App_Analyti::InsertFunel (const std::string& funelName)
 {
     if (dataRecord.size() <= 1)
         return;
-    recording::analytics::custom (funelName, dataRecord);
+    Statora::EventManager::Custom (funelName, dataRecord);
     dataRecord.clear();
 }
 
 void App_Analyti::InsertEvent (const std::string& btnName)
 {
-    recording::analytics::buttonClick (btnName);
+    Statora::EventManager::ButtonClick (btnName);
 }

@@ -1,9 +1,7 @@
 #pragma once
 // The app's two funnel records: the steps of a user journey, collected before they are reported
-// as one custom event. `dataRecord` holds the recording funnel (a recording starts, stops, and
+// as one custom event of the analytics facade. `dataRecord` holds the recording funnel (a recording starts, stops, and
 // its first play), `dataiTunes` the track import. They live for the whole app. Main thread only.
-#include "recording/analytics_pending.h"
-
 #include <map>
 #include <string>
 

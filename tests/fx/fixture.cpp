@@ -26,7 +26,7 @@ Screen::Screen()
         for (std::size_t i = 0; i + 1 < block.size(); i += (std::size_t) channels)
             left.push_back (block[i]);
     });
-    pads::calls_out::setButtonClickSink ([this] (const std::string& n) { clicks.push_back (n); });
+    analytics = std::make_unique<testsupport::AnalyticsCapture> ([this] (const std::string& n) { clicks.push_back (n); });
     screens::registerScreens (*eng);
     eng->loadScreen (1);
     frame();
@@ -34,7 +34,7 @@ Screen::Screen()
 
 Screen::~Screen()
 {
-    pads::calls_out::setButtonClickSink ({});
+    analytics.reset();
     auto& sys = audio::AudioSystem::instance();
     sys.listener().unsubscribe (tap);
     eng.reset();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "support/analytics_capture.h"
 
 namespace fxtest
 {
@@ -63,6 +64,7 @@ public:
     std::size_t heardFrames() const noexcept { return left.size(); }
 
     std::vector<std::string> clicks;             // analytics reports
+    std::unique_ptr<testsupport::AnalyticsCapture> analytics;
 
 private:
     std::unique_ptr<engine::Engine> eng;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "support/analytics_capture.h"
 
 using namespace mictest;
 
@@ -47,7 +48,7 @@ TEST (MicPad, RecordsHoldsTheTimeRecordedPlaysStopsAndRecordsAnew)
 {
     Screen s (tone (25.0));
     std::vector<std::string> clicks;
-    pads::calls_out::setButtonClickSink ([&] (const std::string& n) { clicks.push_back (n); });
+    auto capture = std::make_unique<testsupport::AnalyticsCapture> ([&] (const std::string& n) { clicks.push_back (n); });
     s.frames (29);
 
     s.press ("M1");                     // empty pad: asks to record; the frame starts it
@@ -120,7 +121,7 @@ TEST (MicPad, RecordsHoldsTheTimeRecordedPlaysStopsAndRecordsAnew)
     s.frame();
     EXPECT_FALSE (s.recorder ("M1").recording);
     EXPECT_EQ (clipFrames (s, "M1"), 62 * 735);     // the frames from the one that started it
-    pads::calls_out::setButtonClickSink ({});
+    capture.reset();
 }
 
 TEST (MicPad, StopsByItselfOnTheFirstFramePastTwentySeconds)

@@ -40,7 +40,7 @@ Instrument::Instrument (Options o) : opts (std::move (o))
         if (channels == 2)
             out.insert (out.end(), block.begin(), block.end());
     });
-    pads::calls_out::setButtonClickSink ([this] (const std::string& n) { clicks.push_back (n); });
+    analytics = std::make_unique<testsupport::AnalyticsCapture> ([this] (const std::string& n) { clicks.push_back (n); });
 
     eng->registerScreen ("Main", 1, [this] (engine::Screen& s) { build (s); });
     eng->loadScreen (1);
@@ -48,7 +48,7 @@ Instrument::Instrument (Options o) : opts (std::move (o))
 
 Instrument::~Instrument()
 {
-    pads::calls_out::setButtonClickSink ({});
+    analytics.reset();
     auto& sys = audio::AudioSystem::instance();
     sys.listener().unsubscribe (tap);
     eng.reset();

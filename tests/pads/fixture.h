@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "support/analytics_capture.h"
 
 namespace padtest
 {
@@ -113,6 +114,7 @@ public:
 
     std::shared_ptr<ui::Texture> padOn, padOff, shotOn, shotOff, syncOn, syncOff;
     std::vector<std::string> clicks;             // analytics reports
+    std::unique_ptr<testsupport::AnalyticsCapture> analytics;
     static std::string labelText (engine::SceneObject& o);
     void build (engine::Screen& s);
 

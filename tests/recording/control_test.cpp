@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include "support/analytics_capture.h"
 
 using rectest::ListWorld;
 using engine::audio::AudioSystem;
@@ -48,7 +49,7 @@ struct ControlWorld : ListWorld
 
     explicit ControlWorld (int maxMinutes = 10)
     {
-        recording::analytics::setObserver ({ [this] (std::string_view n) { clicks.emplace_back (n); }, {} });
+        analytics = std::make_unique<testsupport::AnalyticsCapture> ([this] (const std::string& n) { clicks.emplace_back (n); });
         AudioSystem::instance().clock().setLoopLength (2.0);
         auto& perf = root->createChild ("Loops");
         for (const char* letter : { "A", "B", "C" })
@@ -115,7 +116,8 @@ struct ControlWorld : ListWorld
         control->Obj_spisok = spisok;
         frame();
     }
-    ~ControlWorld() { recording::analytics::setObserver ({}); }
+    ~ControlWorld() { analytics.reset(); }
+    std::unique_ptr<testsupport::AnalyticsCapture> analytics;
 
     engine::audio::Voice& rowVoice (int i) { return voiceOf (loopRows[static_cast<std::size_t> (i)]); }
     pads::Player& player (int i) { return *loopRows[static_cast<std::size_t> (i)]->getComponent<pads::Player>(); }

@@ -5,6 +5,7 @@
 #include "tracks/own_track.h"
 
 #include <gtest/gtest.h>
+#include "support/analytics_capture.h"
 
 using rectest::ListWorld;
 
@@ -96,8 +97,8 @@ TEST (DemoList, DemoRowsPlayLikeRecordingsOneAtATime)
 {
     DemoWorld w;
     std::vector<std::string> clicks, events;
-    recording::analytics::setObserver ({ [&] (std::string_view n) { clicks.emplace_back (n); },
-                                         [&] (std::string_view n, const recording::analytics::EventData&) { events.emplace_back (n); } });
+    auto capture = std::make_unique<testsupport::AnalyticsCapture> ([&] (const std::string& n) { clicks.emplace_back (n); },
+                                                                   [&] (const std::string& n, const Statora::Data&) { events.emplace_back (n); });
     w.demos->Lets();
     w.frame();
     const auto rows = w.rows (w.gridDemos);
@@ -113,7 +114,7 @@ TEST (DemoList, DemoRowsPlayLikeRecordingsOneAtATime)
     EXPECT_TRUE (voiceOf (rows[1]).isPlaying());
     EXPECT_EQ (clicks, (std::vector<std::string> { "bDemoPlay", "bDemoPlay" }));
     EXPECT_EQ (events.size(), 1u);
-    recording::analytics::setObserver ({});
+    capture.reset();
 }
 
 TEST (OwnTrack, PlayedToTheEndStartsFromZeroAndStopsOtherRows)

@@ -5,6 +5,7 @@
 #include "recording/audio_listener_recorder.h"
 
 #include <gtest/gtest.h>
+#include "support/analytics_capture.h"
 
 using recording::slots::nameKey;
 using recording::slots::pathKey;
@@ -288,9 +289,9 @@ TEST (RecList, FirstPlayOfANewRecordingReportsTheFunnel)
 {
     ListWorld w;
     std::vector<std::string> clicks;
-    std::vector<std::pair<std::string, recording::analytics::EventData>> events;
-    recording::analytics::setObserver ({ [&] (std::string_view n) { clicks.emplace_back (n); },
-                                         [&] (std::string_view n, const recording::analytics::EventData& d) { events.emplace_back (n, d); } });
+    std::vector<std::pair<std::string, Statora::Data>> events;
+    auto capture = std::make_unique<testsupport::AnalyticsCapture> ([&] (const std::string& n) { clicks.emplace_back (n); },
+                                                                   [&] (const std::string& n, const Statora::Data& d) { events.emplace_back (n, d); });
     auto& rec = w.eng->createObject ("Main Camera").addComponent<recording::AudioListenerRecorder>();
     w.frame();                                  // the recorder starts on the listener
     rec.StartRecording();
@@ -304,7 +305,7 @@ TEST (RecList, FirstPlayOfANewRecordingReportsTheFunnel)
     ASSERT_TRUE (w.frameUntil ([&] { return voiceOf (row).isPlaying(); }));
     ASSERT_EQ (events.size(), 1u);
     EXPECT_EQ (events[0].first, "RecordStopPlay");
-    EXPECT_EQ (events[0].second, (recording::analytics::EventData { { "PlayPlay", "play" }, { "RecordStart", "start" }, { "RecordStop", "stop" } }));
+    EXPECT_EQ (events[0].second, (Statora::Data { { "PlayPlay", "play" }, { "RecordStart", "start" }, { "RecordStop", "stop" } }));
     EXPECT_TRUE (App_Analyti::dataRecord.empty());
     EXPECT_TRUE (w.log.contains ("funel lenght= 3"));
 
@@ -315,15 +316,15 @@ TEST (RecList, FirstPlayOfANewRecordingReportsTheFunnel)
     w.frames (2);
     EXPECT_EQ (events.size(), 1u);
     EXPECT_EQ (clicks, (std::vector<std::string> { "bRec", "bRecStop", "bPlay", "bPlay", "bPlay" }));
-    recording::analytics::setObserver ({});
+    capture.reset();
 }
 
 TEST (Funnel, InsertFunelNeedsTwoPairs)
 {
     std::vector<std::string> events;
-    recording::analytics::setObserver ({ {}, [&] (std::string_view n, const recording::analytics::EventData& d) {
-        events.push_back (std::string (n) + ":" + std::to_string (d.size()));
-    } });
+    testsupport::AnalyticsCapture capture ({}, [&] (const std::string& n, const Statora::Data& d) {
+        events.push_back (n + ":" + std::to_string (d.size()));
+    });
     App_Analyti::InitData();
     App_Analyti::InsertFunel ("RecordStopPlay");
     App_Analyti::dataRecord["RecordStart"] = "start";
@@ -333,5 +334,4 @@ TEST (Funnel, InsertFunelNeedsTwoPairs)
     App_Analyti::InsertFunel ("RecordStopPlay");
     EXPECT_TRUE (App_Analyti::dataRecord.empty());
     EXPECT_EQ (events, (std::vector<std::string> { "RecordStopPlay:2" }));
-    recording::analytics::setObserver ({});
 }

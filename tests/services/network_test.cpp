@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -158,13 +159,15 @@ TEST_F (Network, PostTaskLetsTheFramesRun)
     auto& owner = w.e.createObject ("ZorNetwork");
     owner.addComponent<ZorNetwork>();
     w.e.startTask (ZorNetwork::PostRequestCoroutine (server->http ("/echo"), { { "a", "1" } }), &owner);
-    int frames = 0;
-    while (w.e.taskCount() > 0 && frames < 100000)
+    // Frames run on a virtual clock, far faster than the transfer on a loaded machine: wait for
+    // the task by the wall clock, with a generous bound, letting the transfer's thread run.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    while (w.e.taskCount() > 0 && std::chrono::steady_clock::now() < deadline)
     {
         w.frame();
-        ++frames;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
-    EXPECT_EQ (w.e.taskCount(), 0u);
+    ASSERT_EQ (w.e.taskCount(), 0u);
     EXPECT_EQ (nlohmann::json::parse (ZorNetwork::postRequestResult)["body"], "a=1");
 
     // A task whose owner goes away ends with it, and its transfer stops.
