@@ -2,6 +2,8 @@
 #include "screens/main_screen.h"
 
 #include "screens/effects.h"
+#include "screens/clock_face.h"
+#include "screens/device_notice.h"
 #include "screens/instrument.h"
 #include "screens/key_map.h"
 #include "screens/piano.h"
@@ -63,6 +65,8 @@ void registerScreens (engine::Engine& engine)
         attachTracks (s);
         attachMic (s);
         attachKeyMap (s);
+        attachClockFace (s);
+        attachDeviceNotice (s);
     });
 }
 } // namespace screens

@@ -451,6 +451,9 @@ bool displayAvailable()
     return ok;
 }
 
+// The persistent setting that keeps the audio device's setup (its type, device, rate, buffer).
+constexpr const char* audioDeviceKey = "AudioDevice";
+
 int runWindow (Engine& engine, const WindowOptions& options)
 {
     if (! displayAvailable())
@@ -466,9 +469,15 @@ int runWindow (Engine& engine, const WindowOptions& options)
     juce::ScopedJuceInitialiser_GUI gui;
     if (options.audio)
     {
+        // The device set up last time is opened again (the settings store keeps its setup).
         auto& audio = audio::AudioSystem::instance();
+        audio.chooseDevice ({}, engine.settings().getString (audioDeviceKey));
         if (audio.startRealtime (44100, 256))
+        {
             log().info ("window: audio on " + (audio.usesNullDevice() ? std::string ("the null device") : audio.deviceName()));
+            if (! audio.usesNullDevice())
+                engine.settings().setString (audioDeviceKey, audio.deviceState());
+        }
         else
             log().warning ("window: no audio output");
     }
