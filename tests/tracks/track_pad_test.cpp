@@ -5,6 +5,7 @@
 #include "tracks/ui_open_file_dialog.h"
 #include "recording/app_analyti.h"
 #include "recording/audio_listener_recorder.h"
+#include "support/analytics_capture.h"
 #include "shell/back_button.h"
 #include "shell/messenger.h"
 
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include "support/analytics_capture.h"
 
 namespace
 {
@@ -65,7 +67,8 @@ struct Pads : ::testing::Test
     shell::Messenger* messenger = nullptr;
     recording::AudioListenerRecorder* recorder = nullptr;
     std::vector<std::string> lines, clicks, customs;
-    recording::analytics::EventData lastCustom;
+    Statora::Data lastCustom;
+    std::unique_ptr<testsupport::AnalyticsCapture> analytics;
     engine::Log::Token token = 0;
 
     void SetUp() override
@@ -76,11 +79,11 @@ struct Pads : ::testing::Test
         App_Analyti::dataiTunes.clear();
         AudioSystem::instance().startOffline (44100, 256);
         token = engine::log().subscribe ([this] (const engine::LogEntry& e) { lines.push_back (e.text); });
-        recording::analytics::setObserver ({ [this] (std::string_view n) { clicks.emplace_back (n); },
-                                             [this] (std::string_view n, const recording::analytics::EventData& d) {
-                                                 customs.emplace_back (n);
-                                                 lastCustom = d;
-                                             } });
+        analytics = std::make_unique<testsupport::AnalyticsCapture> ([this] (const std::string& n) { clicks.emplace_back (n); },
+                                                                     [this] (const std::string& n, const Statora::Data& d) {
+                                                                         customs.emplace_back (n);
+                                                                         lastCustom = d;
+                                                                     });
         engine::EngineConfig cfg;
         cfg.memorySettings = true;
         cfg.logToFile = false;
@@ -128,7 +131,7 @@ struct Pads : ::testing::Test
     void TearDown() override
     {
         engine::log().unsubscribe (token);
-        recording::analytics::setObserver ({});
+        analytics.reset();
         eng.reset();
         AudioSystem::instance().shutdown();
         shell::BackButton::resetForTests();
@@ -289,7 +292,7 @@ TEST_F (Pads, ChoosingAFileInTheBrowserLoadsItAndTheFirstPlayReportsTheFunnel)
     press (0.1);
     EXPECT_TRUE (tunes->voice()->isPlaying());
     ASSERT_EQ (customs, (std::vector<std::string> { "iTunesLoadPlay" }));
-    EXPECT_EQ (lastCustom, (recording::analytics::EventData { { "iTunesOpen", "yes" }, { "iTunesPlay", "play" } }));
+    EXPECT_EQ (lastCustom, (Statora::Data { { "iTunesOpen", "yes" }, { "iTunesPlay", "play" } }));
     EXPECT_TRUE (App_Analyti::dataiTunes.empty());
     press (0.1);
     press (0.1);
@@ -412,9 +415,15 @@ TEST_F (Pads, ANewerImportWinsOverAnOlderOneStillLoading)
     eng->startTask (tunes->toCoroutine (slow.string()), pad);
     frames (10);
     EXPECT_TRUE (tunes->loading());
+    tunes->offlineBytesPerSecond = 32.0 * 1024 * 1024;   // the WAV reads within a frame
     eng->startTask (tunes->toCoroutine (quick), pad);
-    for (int i = 0; i < 1200 && tunes->loading(); ++i)
-        frames (1);
+    frames (3);
+    // The older import gave up: it neither shows its progress nor keeps reading.
+    EXPECT_FALSE (tunes->loading());
+    lines.clear();
+    frames (30);
+    for (auto& l : lines)
+        EXPECT_EQ (l.find ("progress"), std::string::npos) << l;
     ASSERT_NE (tunes->clip(), nullptr);
     EXPECT_EQ (tunes->clip()->name(), quick);
 }
