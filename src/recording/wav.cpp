@@ -1,5 +1,7 @@
 #include "recording/wav.h"
 
+#include "engine/core/files.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -34,41 +36,15 @@ std::uint32_t get32 (const std::uint8_t* p) noexcept
          | (static_cast<std::uint32_t> (p[2]) << 16) | (static_cast<std::uint32_t> (p[3]) << 24);
 }
 
-// Writes all `count` bytes, appending (offset < 0) or at `offset`, retrying interrupted and short
-// writes; `written` says how far it got when it fails.
-bool writeFully (int fd, const std::uint8_t* bytes, std::size_t count, off_t offset, std::size_t& written, int& err)
-{
-    written = 0;
-    while (written < count)
-    {
-        const ssize_t n = offset < 0 ? ::write (fd, bytes + written, count - written)
-                                     : ::pwrite (fd, bytes + written, count - written, offset + static_cast<off_t> (written));
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            err = errno;
-            return false;
-        }
-        if (n == 0)
-        {
-            err = ENOSPC;
-            return false;
-        }
-        written += static_cast<std::size_t> (n);
-    }
-    return true;
-}
-
 bool writeAll (int fd, const std::uint8_t* bytes, std::size_t count, std::size_t& written, int& err)
 {
-    return writeFully (fd, bytes, count, -1, written, err);
+    return engine::files::writeFully (fd, bytes, count, -1, written, err);
 }
 
 bool writeAt (int fd, const std::uint8_t* bytes, std::size_t count, off_t offset, int& err)
 {
     std::size_t written = 0;
-    return writeFully (fd, bytes, count, offset, written, err);
+    return engine::files::writeFully (fd, bytes, count, offset, written, err);
 }
 } // namespace
 

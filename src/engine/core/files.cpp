@@ -58,13 +58,20 @@ std::string tempNameFor (const fs::path& target)
     return "." + target.filename().string().substr (0, 64) + "." + tag + ".tmp";
 }
 
-bool writeFully (int fd, const unsigned char* bytes, std::size_t count, off_t offset, std::size_t& written, int& err)
+} // namespace
+
+std::string whyNotReplaceable (const fs::path& target)
+{
+    return check (target, false);
+}
+
+bool writeFully (int fd, const unsigned char* bytes, std::size_t count, std::int64_t offset, std::size_t& written, int& err)
 {
     written = 0;
     while (written < count)
     {
         const ssize_t n = offset < 0 ? ::write (fd, bytes + written, count - written)
-                                     : ::pwrite (fd, bytes + written, count - written, offset + static_cast<off_t> (written));
+                                     : ::pwrite (fd, bytes + written, count - written, static_cast<off_t> (offset) + static_cast<off_t> (written));
         if (n < 0)
         {
             if (errno == EINTR)
@@ -80,12 +87,6 @@ bool writeFully (int fd, const unsigned char* bytes, std::size_t count, off_t of
         written += static_cast<std::size_t> (n);
     }
     return true;
-}
-} // namespace
-
-std::string whyNotReplaceable (const fs::path& target)
-{
-    return check (target, false);
 }
 
 ReplacingFile::~ReplacingFile()

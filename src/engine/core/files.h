@@ -57,6 +57,12 @@ private:
     std::filesystem::path targetPath, tempPath;
 };
 
+// Writes all `count` bytes to `fd`, appending (offset < 0) or at `offset`, retrying interrupted
+// and short writes; `written` says how far it got and `err` holds the errno when it fails (a
+// write that makes no progress counts as a full disk). Any thread.
+bool writeFully (int fd, const unsigned char* bytes, std::size_t count, std::int64_t offset, std::size_t& written,
+                 int& err);
+
 // The whole of `bytes` as the new content of `target`, through a ReplacingFile.
 bool writeReplacing (const std::filesystem::path& target, std::string_view bytes, std::string& error,
                      bool replaceLinks = false);
