@@ -137,17 +137,24 @@ void BackButton::awake()
 void BackButton::update()
 {
     auto& in = engine().input();
-    if (in.getKeyDown (engine::key::back))
+    // A tap can go down and up within one frame: it counts as a press in that frame.
+    const bool wentDown = in.getKeyDown (engine::key::back);
+    const bool held = in.getKey (engine::key::back);
+    if (wentDown)
         freshPress = true;
-    if (! in.getKey (engine::key::back))
+    if (! held && ! wentDown)
     {
         freshPress = false;
         return;
     }
     if (wasCalled)
+    {
+        if (! held)
+            freshPress = false;             // a tap inside the lock is lost, as a held key's repeat would be
         return;
+    }
     // A held key repeats only the action it ran last; a new press runs whatever is on top.
-    const bool sameOnTop = onBackPressed && ! onBackPressed->empty() && onBackPressed->back().id == lastRunId;
+    const bool sameOnTop = held && onBackPressed && ! onBackPressed->empty() && onBackPressed->back().id == lastRunId;
     if (freshPress || sameOnTop)
     {
         freshPress = false;

@@ -249,12 +249,12 @@ engine::Task iTunes::toCoroutine (std::string path)
         auto& l = ui::localization (engine());
         return l.has (key) ? l.get (key) : exact;
     };
-    // Waits for the load's completion, showing each whole percent of its progress once.
+    // Shows each whole percent of the load's progress once, as the reading reaches it.
     auto progressOf = [&] (const engine::audio::LoadJob& job) {
-        const int thousandths = static_cast<int> (std::floor (job.progress() * 1000.0f));
-        if (thousandths % 10 != 0 || thousandths / 10 == shownPercent || thousandths >= 1000)
+        const int percent = static_cast<int> (std::floor (job.progress() * 100.0f));
+        if (percent == shownPercent || percent >= 100)
             return;
-        shownPercent = thousandths / 10;
+        shownPercent = percent;
         if (FadeMessanger != nullptr)
             FadeMessanger->Show (l10n ("progress", "progress: ") + std::to_string (shownPercent) + "%");
         engine::log().info ("progress %: " + std::to_string (shownPercent));
@@ -264,11 +264,13 @@ engine::Task iTunes::toCoroutine (std::string path)
     auto job = engine::audio::loadClipPaced (fileAddress ("file://", path), engine::audio::LoadMode::streamed, offlineBytesPerSecond);
     while (! job->done())
     {
+        if (generation != loadGeneration)
+            co_return;                      // a newer import on this pad took over
         progressOf (*job);
         co_await engine::nextFrame();
     }
     if (generation != loadGeneration)
-        co_return;                          // a newer import on this pad took over
+        co_return;
 
     std::string error = job->error();
     const bool readable = readableFile (path);
@@ -279,6 +281,8 @@ engine::Task iTunes::toCoroutine (std::string path)
         job = engine::audio::loadClipPaced (fileAddress ("file:///", path), engine::audio::LoadMode::streamed, offlineBytesPerSecond);
         while (! job->done())
         {
+            if (generation != loadGeneration)
+                co_return;
             progressOf (*job);
             co_await engine::nextFrame();
         }

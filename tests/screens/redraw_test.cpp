@@ -9,6 +9,7 @@
 #include "engine/ui/render.h"
 #include "engine/ui/ui.h"
 #include "screens/screens.h"
+#include "support/needs.h"
 
 #include <gtest/gtest.h>
 
@@ -156,8 +157,7 @@ const char* const performance = R"(
 
 TEST (Redraw, RepaintingWhatChangedGivesTheWholeFrame)
 {
-    if (! haveAssets())
-        GTEST_SKIP() << "no generated assets";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     for (auto [w, h] : { std::pair { 1280, 720 }, { 2400, 1080 } })
     {
         const auto run = play (performance, w, h);
@@ -173,8 +173,7 @@ TEST (Redraw, RepaintingWhatChangedGivesTheWholeFrame)
 
 TEST (Redraw, AScreenWhereNothingMovesRepaintsNothing)
 {
-    if (! haveAssets())
-        GTEST_SKIP() << "no generated assets";
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
     const auto run = play ("3 quit\n", 1280, 720);
     ASSERT_GT (run.frames, 120);
     // After the opening (the screen's start-up tweens), frames repaint nothing.

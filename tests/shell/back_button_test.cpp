@@ -162,6 +162,20 @@ TEST_F (Back, AHeldKeyRepeatsAnActionThatStaysOnTopEveryHalfSecond)
     EXPECT_FALSE (eng->quitRequested());
 }
 
+TEST_F (Back, ATapThatGoesDownAndUpWithinOneFrameCounts)
+{
+    eng->loadScreen (1);
+    frames (1);
+    int runs = 0;
+    BackButton::AddAction ([&] { ++runs; });
+    eng->input().keyDown (engine::key::back);
+    eng->input().keyUp (engine::key::back);
+    frames (1);
+    EXPECT_EQ (runs, 1);
+    frames (40);
+    EXPECT_EQ (runs, 1);
+}
+
 TEST_F (Back, TheLockEndsOnUnscaledTimeWhileTheGameIsPaused)
 {
     eng->loadScreen (1);

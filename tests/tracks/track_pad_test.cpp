@@ -5,6 +5,7 @@
 #include "tracks/ui_open_file_dialog.h"
 #include "recording/app_analyti.h"
 #include "recording/audio_listener_recorder.h"
+#include "support/analytics_capture.h"
 #include "shell/back_button.h"
 #include "shell/messenger.h"
 
@@ -414,9 +415,15 @@ TEST_F (Pads, ANewerImportWinsOverAnOlderOneStillLoading)
     eng->startTask (tunes->toCoroutine (slow.string()), pad);
     frames (10);
     EXPECT_TRUE (tunes->loading());
+    tunes->offlineBytesPerSecond = 32.0 * 1024 * 1024;   // the WAV reads within a frame
     eng->startTask (tunes->toCoroutine (quick), pad);
-    for (int i = 0; i < 1200 && tunes->loading(); ++i)
-        frames (1);
+    frames (3);
+    // The older import gave up: it neither shows its progress nor keeps reading.
+    EXPECT_FALSE (tunes->loading());
+    lines.clear();
+    frames (30);
+    for (auto& l : lines)
+        EXPECT_EQ (l.find ("progress"), std::string::npos) << l;
     ASSERT_NE (tunes->clip(), nullptr);
     EXPECT_EQ (tunes->clip()->name(), quick);
 }

@@ -115,8 +115,9 @@ namespace
 class ReadingSource final : public detail::ByteSource
 {
 public:
-    ReadingSource (std::unique_ptr<detail::ByteSource> s, detail::Pace* p, std::function<void (float)> progress)
-        : inner (std::move (s)), pace (p), report (std::move (progress)) {}
+    ReadingSource (std::unique_ptr<detail::ByteSource> s, detail::Pace* p, std::function<void (float)> progress,
+                   const std::atomic<bool>* cancelled)
+        : inner (std::move (s)), pace (p), report (std::move (progress)), cancel (cancelled) {}
     std::int64_t size() const noexcept override { return inner->size(); }
     std::size_t readAt (std::int64_t offset, void* dst, std::size_t n) noexcept override
     {
@@ -126,6 +127,9 @@ public:
         n = (std::size_t) std::min<std::int64_t> ((std::int64_t) n, size - offset);
         if (pace != nullptr)
             pace->acquire (n);
+        // A load nobody waits for any more reads nothing: the decoder ends at once.
+        if (cancel != nullptr && cancel->load())
+            return 0;
         const auto got = inner->readAt (offset, dst, n);
         // Progress is how far the reading has come through the file; a look at its end (the tag
         // check) does not count.
@@ -140,6 +144,7 @@ private:
     std::unique_ptr<detail::ByteSource> inner;
     detail::Pace* pace;
     std::function<void (float)> report;
+    const std::atomic<bool>* cancel;
     static constexpr std::int64_t gap = 1 << 16;
     std::int64_t frontier = 0;
 };
@@ -158,7 +163,7 @@ LoadResult load (const std::string& address, LoadMode mode, const std::function<
     std::function<void (float)> byBytes;
     if (mode == LoadMode::streamed)
         byBytes = progress;
-    auto decoder = detail::openDecoder (std::make_unique<ReadingSource> (std::move (file), pace, std::move (byBytes)), result.error);
+    auto decoder = detail::openDecoder (std::make_unique<ReadingSource> (std::move (file), pace, std::move (byBytes), cancel), result.error);
     if (decoder == nullptr)
     {
         if (result.error.empty())

@@ -312,6 +312,7 @@ void Engine::tick (double realDelta)
         endHooks[i]();
 
     keys.endFrame();
+    prefs.retryPending();
     flushDestroyed();
     inFrame = false;
     if (pendingScreen >= 0)

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -44,10 +45,15 @@ namespace fs = std::filesystem;
 // Type codes stored in the table's `type` column.
 enum TypeCode : int { intType = 0, floatType = 1, stringType = 2 };
 
-// How long a statement waits for another connection's lock before giving up. Another process
-// on the same store is not expected; this only rides out a short overlap (a second instance
-// starting while the first quits) without stalling the main thread for long.
-constexpr int busyTimeoutMs = 1000;
+// How long a statement waits for another connection's lock before giving up. Opening rides out a
+// short overlap (a second instance starting while the first quits). A write on the main thread
+// waits only a few milliseconds: while another program holds a write transaction, every change
+// goes on from memory and the table is brought up to date once the lock is free (the next change,
+// a retry from the frame loop, or the close, which waits longer).
+constexpr int openTimeoutMs = 1000;
+constexpr int writeTimeoutMs = 3;
+constexpr int closeTimeoutMs = 2000;
+constexpr auto retryEvery = std::chrono::milliseconds (250);
 
 constexpr const char* createTableSql =
     "CREATE TABLE IF NOT EXISTS settings ("
@@ -180,7 +186,7 @@ struct Settings::Store
         if (rc != SQLITE_OK)
             return fail (rc);
         sqlite3_extended_result_codes (db, 1);
-        sqlite3_busy_timeout (db, busyTimeoutMs);
+        sqlite3_busy_timeout (db, openTimeoutMs);
 
         // The check reads the header first: a file that is not a database fails here. It runs
         // before anything writes, so a file that is not ours is moved aside as it was found.
@@ -217,7 +223,9 @@ struct Settings::Store
                            + "' (WAL unavailable); writes still survive a crash of the app");
         if (auto f = exec ("PRAGMA synchronous=NORMAL"); f.code != SQLITE_OK)
             return f;
-        return load (file, out);
+        auto f = load (file, out);
+        sqlite3_busy_timeout (db, writeTimeoutMs);
+        return f;
     }
 
     Failure load (const fs::path& file, std::map<std::string, Value, std::less<>>& out)
@@ -406,7 +414,9 @@ void Settings::close()
 {
     if (store != nullptr && store->resync)
     {
-        // Last chance to bring the table in line with memory after failed writes.
+        // Last chance to bring the table in line with memory after failed writes; a lock that
+        // another program holds gets a while to go.
+        sqlite3_busy_timeout (store->db, closeTimeoutMs);
         if (auto f = store->replaceAll (values); f.code != SQLITE_OK)
             log().error ("settings store " + path.string() + ": changes since a failed write are lost ("
                          + f.message + ")");
@@ -509,6 +519,23 @@ const std::map<std::string, Settings::Value, std::less<>>& Settings::all() const
     return values;
 }
 
+bool Settings::pendingWrites() const noexcept
+{
+    return store != nullptr && store->resync;
+}
+
+void Settings::retryPending()
+{
+    if (store == nullptr || ! store->resync)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastRetry < retryEvery)
+        return;
+    lastRetry = now;
+    const Failure f = store->replaceAll (values);
+    storeResult (f.code, f.message);
+}
+
 void Settings::writeThrough (std::string_view key, const Value* value)
 {
     if (store == nullptr)
@@ -560,12 +587,19 @@ void Settings::storeResult (int code, const std::string& message)
         return;
     }
 
-    // Anything else (disk full, a lock held too long, an I/O error): memory keeps the value and
-    // the next write rewrites the whole table.
+    // Anything else (disk full, a lock another program holds, an I/O error): memory keeps the
+    // value, and the next write or retry rewrites the whole table.
     store->resync = true;
     if (! store->failureReported)
-        log().error ("settings store " + path.string() + ": a write failed (" + message
-                     + "); the value is kept in memory and written again with the next change");
+    {
+        const int primary = code & 0xff;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+            log().warning ("settings store " + path.string() + " is locked by another program (" + message
+                           + "); settings are kept in memory and written once it is free");
+        else
+            log().error ("settings store " + path.string() + ": a write failed (" + message
+                         + "); the value is kept in memory and written again with the next change");
+    }
     store->failureReported = true;
 }
 } // namespace engine

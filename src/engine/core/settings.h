@@ -3,6 +3,7 @@
 // (a fixed step reads about thirty keys); every write goes through to an SQLite database in the
 // private data folder, so a crash never loses a write that returned and never leaves the store
 // unreadable. Main thread only (the store is not shared with the audio thread).
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -38,12 +39,20 @@ public:
     std::string getString (std::string_view key, const std::string& fallback = {}) const;
     bool hasKey (std::string_view key) const;
 
-    // Each write returns once it is durable in the store (or at once for a memory store).
+    // Each write returns once it is durable in the store (or at once for a memory store). While
+    // another program holds the store's lock a write waits a few milliseconds at most, then goes
+    // on from memory (see retryPending).
     void setInt (std::string_view key, int value);
     void setFloat (std::string_view key, float value);
     void setString (std::string_view key, std::string_view value);
     void deleteKey (std::string_view key);
     void deleteAll();
+
+    // Writes that could not reach the file (another program holds the store's lock, the disk is
+    // full) are kept in memory and written with the next change; this retries them on its own,
+    // at most a few times a second (the engine calls it every frame). Cheap when nothing waits.
+    void retryPending();
+    bool pendingWrites() const noexcept;
 
     // Every setting, ordered by key (dump-settings, tests).
     const std::map<std::string, Value, std::less<>>& all() const noexcept;
@@ -53,6 +62,7 @@ private:
     std::map<std::string, Value, std::less<>> values;
     std::unique_ptr<Store> store;
     std::filesystem::path path;
+    std::chrono::steady_clock::time_point lastRetry {};
     void set (std::string_view key, Value&& value);                  // skips unchanged values
     void writeThrough (std::string_view key, const Value* value);     // null: the key was deleted
     void storeResult (int code, const std::string& message);          // repairs or notes a failure
