@@ -5,6 +5,7 @@
 #include "screens/instrument.h"
 #include "screens/piano.h"
 #include "screens/mic.h"
+#include "screens/pause.h"
 #include "screens/recording.h"
 #include "screens/tracks.h"
 
@@ -61,6 +62,7 @@ void registerScreens (engine::Engine& engine)
         attachRecording (s);
         attachTracks (s);
         attachMic (s);
+        attachPause (s);
     });
 }
 } // namespace screens
