@@ -2,8 +2,11 @@
 // (six looping stereo rows at pitches other than 1, twelve one-shots, twelve piano voices, one
 // effect, the reverb, the recorder's tap and the spectrum read every frame) per output frame, as
 // a share of a 256-frame block and as the offline real-time factor on one core; and each effect
-// group alone, against the plain group in the same run.
+// group alone, against the plain group in the same run; the master limiter's cost per block (at
+// rest and limiting, against a plain copy of the block) and a clip change's crossfade (a voice
+// changing clips every block, against the same voice playing on).
 #include "engine/audio/audio.h"
+#include "engine/audio/rt/limiter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -100,11 +103,15 @@ FullScreen::FullScreen()
     for (int i = 0; i < 6; ++i) voices[(size_t) i]->playInPhase();
 }
 
-// Offline: one virtual frame of main-thread work, then its audio.
+// Offline: one virtual frame of main-thread work, then its audio; with the master limiter (1,
+// as the program runs) and without it (0). The full screen's mix goes past full scale, so the
+// limiter works all along.
 void fullLoad (benchmark::State& state)
 {
     auto& sys = AudioSystem::instance();
     sys.startOffline (rate, block);
+    sys.mixer().setLimiter (state.range (0) == 1);
+    state.SetLabel (state.range (0) == 1 ? "limiter on" : "limiter off");
     std::int64_t frames = 0;
     {
         FullScreen screen;
@@ -117,9 +124,10 @@ void fullLoad (benchmark::State& state)
         }
     }
     setCounters (state, frames);
+    sys.mixer().setLimiter (true);
     sys.shutdown();
 }
-BENCHMARK (fullLoad)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
+BENCHMARK (fullLoad)->DenseRange (0, 1)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
 
 double threadCpuSeconds (int who)
 {
@@ -182,6 +190,75 @@ void oneGroup (benchmark::State& state)
     sys.shutdown();
 }
 BENCHMARK (oneGroup)->DenseRange (0, groupCount - 1)->Unit (benchmark::kMicrosecond);
+
+// The master limiter on one 256-frame stereo block: 0 the block copied in only (the baseline),
+// 1 the limiter at rest (the mix below the ceiling), 2 limiting (peaks at twice the ceiling, the
+// gain moving all along). Every mode copies the block in from a prepared second of audio.
+void limiterBlock (benchmark::State& state)
+{
+    const int mode = (int) state.range (0);
+    state.SetLabel (mode == 0 ? "copy only" : mode == 1 ? "at rest" : "limiting");
+    engine::audio::rt::MasterLimiter limiter;
+    limiter.prepare (rate);
+    const float level = mode == 2 ? 1.9f : 0.5f;
+    constexpr int blocks = 172;
+    std::vector<float> srcL ((size_t) (block * blocks)), srcR ((size_t) (block * blocks)), l ((size_t) block), r ((size_t) block);
+    for (size_t n = 0; n < srcL.size(); ++n)
+    {
+        srcL[n] = level * (float) std::sin (0.0123 * (double) n) * (float) (0.6 + 0.4 * std::sin (0.0007 * (double) n));
+        srcR[n] = level * (float) std::sin (0.0171 * (double) n);
+    }
+    int k = 0;
+    for (auto _ : state)
+    {
+        std::copy_n (srcL.begin() + k * block, block, l.begin());
+        std::copy_n (srcR.begin() + k * block, block, r.begin());
+        k = k + 1 == blocks ? 0 : k + 1;
+        if (mode != 0)
+            limiter.process (l.data(), r.data(), block);
+        benchmark::DoNotOptimize (l.data());
+        benchmark::DoNotOptimize (r.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_block"] = benchmark::Counter ((double) state.iterations() * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (limiterBlock)->DenseRange (0, 2)->Unit (benchmark::kNanosecond);
+
+// A looping stereo voice at pitch 1.1 on the plain group: 0 plays on, 1 changes between two clips
+// at every 256-frame block (so a 10 ms crossfade is always running: the old clip's copied tail,
+// the new clip's ramp). The difference is the crossfade's cost per block.
+void clipChange (benchmark::State& state)
+{
+    auto& sys = AudioSystem::instance();
+    sys.startOffline (rate, block);
+    const bool changing = state.range (0) == 1;
+    state.SetLabel (changing ? "a new clip every block" : "playing on");
+    const ClipPtr clips[2] = { tone (4.0, 220.0, 2), tone (4.0, 330.0, 2) };
+    sys.clock().setLoop (clips[0].get());
+    Voice v;
+    v.setClip (clips[0]);
+    v.setLoop (true);
+    v.setPitch (1.1f);
+    v.setGroup (Group::plain);
+    v.playInPhase();
+    int which = 0;
+    std::int64_t blocks = 0;
+    for (auto _ : state)
+    {
+        if (changing)
+        {
+            CommandBatch batch;
+            which = 1 - which;
+            v.setClip (clips[which]);
+            v.playInPhase();
+        }
+        sys.renderFrames (block);
+        ++blocks;
+    }
+    state.counters["ns_per_block"] = benchmark::Counter ((double) blocks * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    sys.shutdown();
+}
+BENCHMARK (clipChange)->DenseRange (0, 1)->Unit (benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

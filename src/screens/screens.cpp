@@ -2,7 +2,10 @@
 #include "screens/main_screen.h"
 
 #include "screens/effects.h"
+#include "screens/clock_face.h"
+#include "screens/device_notice.h"
 #include "screens/instrument.h"
+#include "screens/key_map.h"
 #include "screens/piano.h"
 #include "screens/mic.h"
 #include "screens/pause.h"
@@ -62,6 +65,9 @@ void registerScreens (engine::Engine& engine)
         attachRecording (s);
         attachTracks (s);
         attachMic (s);
+        attachKeyMap (s);
+        attachClockFace (s);
+        attachDeviceNotice (s);
         attachPause (s);
     });
 }

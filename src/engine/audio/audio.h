@@ -353,6 +353,32 @@ public:
     bool usesNullDevice() const noexcept;
     std::string deviceName() const;
 
+    // Which real device startRealtime opens. `type` names a JUCE device type ("ALSA", "JACK"; empty:
+    // the system's order, ALSA first); `savedState` is a setup kept from deviceState(), tried
+    // first. The environment variable TRAXELO_AUDIO_TYPE overrides `type` (checks, scripts).
+    void chooseDevice (const std::string& type, const std::string& savedState);
+    // The open real device's setup (type, device, rate, buffer) as text for the settings store;
+    // empty with the null device.
+    std::string deviceState() const;
+    // The device type of the open real device ("ALSA", "JACK"; empty with the null device).
+    std::string deviceType() const;
+
+    // How the real device's callbacks came since it opened: their count, the device's own xrun
+    // count, and the gaps between callbacks by their ratio to the block's duration (buckets up
+    // to 0.5, 0.9, 1.1, 1.5, 2, 3 and above 3). A callback more than 1.5 blocks after the
+    // previous one counts as late.
+    struct DeviceTiming
+    {
+        std::int64_t callbacks = 0;
+        int xruns = -1;                         // -1: the device does not count them
+        std::int64_t late = 0;
+        std::array<std::int64_t, 7> gaps {};
+        double meanGapMs = 0.0, maxGapMs = 0.0, blockMs = 0.0;
+    };
+    DeviceTiming deviceTiming() const;
+    // One line for the log: the device, its callbacks, xruns, late callbacks and the gaps.
+    static std::string describe (const DeviceTiming& t);
+
     // Offline only: renders exactly the frames that `seconds` more of virtual time cover, in
     // blocks of the block size; a remainder smaller than a block is carried to the next call.
     void renderFor (double seconds);

@@ -27,9 +27,14 @@ public:
     virtual ~DeviceDriver() = default;
     virtual std::string name() const = 0;
     virtual bool isNull() const = 0;
+    virtual std::string state() const { return {}; }
+    virtual std::string type() const { return {}; }
+    virtual AudioSystem::DeviceTiming timing() const { return {}; }
 };
-// A real output device through JUCE, or null when none opens (with the reason).
-std::unique_ptr<DeviceDriver> openRealDevice (rt::Engine& engine, int rate, int block, std::string& why);
+// A real output device through JUCE, or null when none opens (with the reason). `type` and
+// `savedState` as in AudioSystem::chooseDevice.
+std::unique_ptr<DeviceDriver> openRealDevice (rt::Engine& engine, int rate, int block, const std::string& type,
+                                              const std::string& savedState, std::string& why);
 // Pulls blocks at real-time pace on its own thread, sleeping to absolute deadlines.
 std::unique_ptr<DeviceDriver> openNullDevice (rt::Engine& engine, int rate, int block);
 // Input device names seen by JUCE (empty on a machine without one).
@@ -71,6 +76,7 @@ public:
     // Lifecycle.
     enum class Mode { stopped, offline, realtime } mode = Mode::stopped;
     std::unique_ptr<DeviceDriver> device;
+    std::string deviceType, deviceState;        // the choice for the next real-time start
     long double offlineSeconds = 0.0L;
     std::int64_t offlineFrames = 0;
     std::vector<float> renderBuffer;

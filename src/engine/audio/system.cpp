@@ -1,4 +1,6 @@
 #include "engine/audio/internal.h"
+
+#include <cstdlib>
 #include "engine/audio/output_writer.h"
 
 #include "engine/core/log.h"
@@ -190,7 +192,10 @@ bool AudioSystem::startRealtime (int rate, int block)
     c.renderBuffer.assign ((std::size_t) block * 2, 0.0f);
     c.mode = detail::Core::Mode::realtime;
     std::string why;
-    c.device = detail::openRealDevice (c.engine, rate, block, why);
+    std::string type = c.deviceType;
+    if (const char* env = std::getenv ("TRAXELO_AUDIO_TYPE"); env != nullptr && *env != '\0')
+        type = env;
+    c.device = detail::openRealDevice (c.engine, rate, block, type, c.deviceState, why);
     if (c.device == nullptr)
     {
         engine::log().info ("audio: no output device (" + why + "); using the null device");
@@ -201,9 +206,36 @@ bool AudioSystem::startRealtime (int rate, int block)
     return true;
 }
 
+void AudioSystem::chooseDevice (const std::string& type, const std::string& savedState)
+{
+    corePtr->deviceType = type;
+    corePtr->deviceState = savedState;
+}
+
+std::string AudioSystem::deviceState() const { return corePtr->device != nullptr ? corePtr->device->state() : std::string(); }
+std::string AudioSystem::deviceType() const { return corePtr->device != nullptr ? corePtr->device->type() : std::string(); }
+AudioSystem::DeviceTiming AudioSystem::deviceTiming() const
+{
+    return corePtr->device != nullptr ? corePtr->device->timing() : DeviceTiming {};
+}
+
+std::string AudioSystem::describe (const DeviceTiming& t)
+{
+    static const char* const bucket[] = { "<0.5", "0.5-0.9", "0.9-1.1", "1.1-1.5", "1.5-2", "2-3", ">3" };
+    std::string out = std::to_string (t.callbacks) + " callbacks of " + std::to_string (t.blockMs).substr (0, 5) + " ms, "
+                      + (t.xruns < 0 ? std::string ("xruns not counted") : std::to_string (t.xruns) + " xruns") + ", "
+                      + std::to_string (t.late) + " late; gaps (blocks):";
+    for (std::size_t i = 0; i < t.gaps.size(); ++i)
+        out += std::string (" ") + bucket[i] + "=" + std::to_string (t.gaps[i]);
+    out += "; mean " + std::to_string (t.meanGapMs).substr (0, 5) + " ms, max " + std::to_string (t.maxGapMs).substr (0, 6) + " ms";
+    return out;
+}
+
 void AudioSystem::shutdown()
 {
     auto& c = *corePtr;
+    if (c.device != nullptr && ! c.device->isNull())
+        engine::log().info ("audio: " + c.device->name() + " (" + c.device->type() + "): " + describe (c.device->timing()));
     if (const auto why = closeOutput(); ! why.empty())
         engine::log().error ("audio: " + why);
     c.device.reset();                 // stops the device thread before anything else

@@ -61,9 +61,30 @@ void Input::keyUp (int code)
         ups.insert (code);
 }
 
+void Input::noteOn (int note, int velocity)
+{
+    if (note < 0 || note > 127)
+        return;
+    if (velocity <= 0)
+    {
+        noteOff (note);
+        return;
+    }
+    if (notesHeld.insert (note).second)
+        noteDowns.insert (note);
+}
+
+void Input::noteOff (int note)
+{
+    if (notesHeld.erase (note) != 0)
+        noteUps.insert (note);
+}
+
 void Input::endFrame()
 {
     downs.clear();
     ups.clear();
+    noteDowns.clear();
+    noteUps.clear();
 }
 } // namespace engine

@@ -42,8 +42,18 @@ public:
     Vec3 acceleration() const noexcept { return accel; }
     bool gyroEnabled = false;
 
+    // MIDI notes 0 … 127 from a MIDI input (the window host) or a script (perform's `midi`).
+    // A note-on with velocity 0 is a note-off, as MIDI has it. Host side:
+    void noteOn (int note, int velocity);
+    void noteOff (int note);
+    // App side, like the keys: held now, went down or up during this frame.
+    bool getNote (int note) const { return notesHeld.count (note) != 0; }
+    bool getNoteDown (int note) const { return noteDowns.count (note) != 0; }
+    bool getNoteUp (int note) const { return noteUps.count (note) != 0; }
+
 private:
     std::set<int> held, downs, ups;
+    std::set<int> notesHeld, noteDowns, noteUps;
     Vec3 accel { 0.0f, 0.0f, -1.0f };   // lying flat, screen up
 };
 } // namespace engine

@@ -857,6 +857,19 @@ std::map<std::string, CommandEntry>& commands()
                         else h.engine().input().keyUp (code);
                         return true; }, 2, 2, false,
                      [] (const ScriptLine& l, std::string& error) { int code = -1; return parseKey (l, code, error); } };
+        t["midi"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string& error) {
+                         // midi on NOTE [VELOCITY] | midi off NOTE: the same path as a MIDI input.
+                         int note = -1, velocity = 100;
+                         const bool on = l.words[1] == "on";
+                         if ((! on && l.words[1] != "off") || ! toInt (l.words[2], note) || note < 0 || note > 127
+                             || (l.words.size() > 3 && (! on || ! toInt (l.words[3], velocity) || velocity < 0 || velocity > 127)))
+                         {
+                             error = "midi takes on NOTE [VELOCITY] or off NOTE (0 … 127)";
+                             return false;
+                         }
+                         if (on) h.engine().input().noteOn (note, velocity);
+                         else h.engine().input().noteOff (note);
+                         return true; }, 2, 3 };
         t["tilt"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string& error) {
                          Vec3 g;
                          if (! parseTilt (l, g, error)) return false;

@@ -10,6 +10,7 @@
 #include "engine/host/hooks.h"
 #include "engine/ui/render.h"
 
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <set>
 
 namespace engine::host
@@ -37,6 +39,7 @@ struct InputQueue
         Vec2 pos;
     };
     std::deque<Event> events;
+    class MidiInputs* midi = nullptr;   // the view's, while it lives
     bool alive = true;
 };
 
@@ -69,6 +72,66 @@ int keyCode (const juce::KeyPress& k)
 // slow timer keeps the engine running when no blanks come (no peer). Each frame repaints only
 // the areas that changed since the previous one, and nothing while the window is minimised or
 // not showing; the peer merges the areas and paints them once per blank.
+// MIDI notes from every MIDI input of the system, queued for the next frame, where they reach
+// engine::Input as a script's `midi` lines do. JUCE calls back on its MIDI thread; the lock is
+// held only to copy an event. Inputs that appear later are opened when rescan() finds them.
+class MidiInputs final : private juce::MidiInputCallback
+{
+public:
+    void rescan()
+    {
+        for (const auto& d : juce::MidiInput::getAvailableDevices())
+        {
+            const auto id = d.identifier.toStdString();
+            if (! tried.insert (id).second)
+                continue;
+            if (auto in = juce::MidiInput::openDevice (d.identifier, this))
+            {
+                in->start();
+                log().info ("midi: playing from " + d.name.toStdString());
+                inputs.push_back (std::move (in));
+            }
+            else
+                log().warning ("midi: cannot open " + d.name.toStdString());
+        }
+    }
+    bool pending() const noexcept { return waiting.load (std::memory_order_relaxed); }
+    // Main thread: hands the queued notes to the engine.
+    void deliver (Input& in)
+    {
+        std::vector<std::pair<int, int>> now;
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            now.swap (events);
+            waiting.store (false, std::memory_order_relaxed);
+        }
+        for (auto [note, velocity] : now)
+            in.noteOn (note, velocity);         // velocity 0 is a note-off
+    }
+    ~MidiInputs() override
+    {
+        for (auto& in : inputs)
+            in->stop();
+    }
+
+private:
+    void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& m) override
+    {
+        if (! m.isNoteOnOrOff())
+            return;
+        const std::lock_guard<std::mutex> l (lock);
+        if (events.size() < 1024)
+            events.emplace_back (m.getNoteNumber(), m.isNoteOn() ? std::max (1, static_cast<int> (m.getVelocity())) : 0);
+        waiting.store (true, std::memory_order_relaxed);
+    }
+
+    std::vector<std::unique_ptr<juce::MidiInput>> inputs;
+    std::set<std::string> tried;
+    std::mutex lock;
+    std::vector<std::pair<int, int>> events;
+    std::atomic<bool> waiting { false };
+};
+
 class EngineView final : public juce::Component, private juce::Timer
 {
 public:
@@ -80,8 +143,14 @@ public:
         Engine* ep = &eng;
         eng.addFrameStartHook ([weak, ep] {
             if (auto q = weak.lock(); q && q->alive)
+            {
                 deliver (*ep, *q);
+                if (q->midi != nullptr)
+                    q->midi->deliver (ep->input());
+            }
         });
+        queue->midi = &midi;
+        midi.rescan();
         last = clock::now();
         started = last;
         due = last;
@@ -92,6 +161,7 @@ public:
     ~EngineView() override
     {
         queue->alive = false;
+        queue->midi = nullptr;
         stopTimer();
     }
 
@@ -132,7 +202,7 @@ private:
         lastBlank = now;
         const auto period = std::chrono::duration_cast<clock::duration> (std::chrono::duration<double> (1.0 / frameRate));
         const auto slack = std::chrono::duration_cast<clock::duration> (std::chrono::duration<double> (std::max (0.002, blankInterval * 0.5)));
-        if (now + slack < due)
+        if (now + slack < due && ! midi.pending())
             return;
         // A screen at rest (nothing redrawn for a while, no input) runs a frame on every fourth
         // beat: its fixed steps still run at their own rate, and input brings the full rate back
@@ -157,6 +227,11 @@ private:
         const auto now = clock::now();
         if (now - last > std::chrono::milliseconds (100))
             frame (now);
+        if (++sinceRescan >= 50)
+        {
+            sinceRescan = 0;
+            midi.rescan();              // a MIDI keyboard plugged in meanwhile
+        }
     }
 
     void frame (clock::time_point now)
@@ -287,6 +362,8 @@ private:
     bool showing = true, hidden = false;
     static constexpr int restAfterFrames = 30;     // half a second without a redraw
     int quietFrames = 0;
+    int sinceRescan = 0;
+    MidiInputs midi;
     int buttons = 0;                                // mouse buttons down
 };
 
@@ -374,6 +451,9 @@ bool displayAvailable()
     return ok;
 }
 
+// The persistent setting that keeps the audio device's setup (its type, device, rate, buffer).
+constexpr const char* audioDeviceKey = "AudioDevice";
+
 int runWindow (Engine& engine, const WindowOptions& options)
 {
     if (! displayAvailable())
@@ -389,9 +469,15 @@ int runWindow (Engine& engine, const WindowOptions& options)
     juce::ScopedJuceInitialiser_GUI gui;
     if (options.audio)
     {
+        // The device set up last time is opened again (the settings store keeps its setup).
         auto& audio = audio::AudioSystem::instance();
+        audio.chooseDevice ({}, engine.settings().getString (audioDeviceKey));
         if (audio.startRealtime (44100, 256))
+        {
             log().info ("window: audio on " + (audio.usesNullDevice() ? std::string ("the null device") : audio.deviceName()));
+            if (! audio.usesNullDevice())
+                engine.settings().setString (audioDeviceKey, audio.deviceState());
+        }
         else
             log().warning ("window: no audio output");
     }

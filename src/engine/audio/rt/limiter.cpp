@@ -87,16 +87,24 @@ void MasterLimiter::process (float* l, float* r, int n) noexcept
         const float peak = std::max (std::abs (xl), std::abs (xr));
         const float need = peak > ceiling ? ceiling / peak : 1.0f;
 
-        // Sliding minimum over the last `window` frames.
-        while (minCount > 0 && minValue[(minHead + minCount - 1) % cap] >= need)
+        // Sliding minimum over the last `window` frames (a ring of cap entries, wrapped by hand:
+        // a division per step would cost more than the rest of the frame).
+        int back = minHead + minCount;
+        if (back >= cap) back -= cap;
+        while (minCount > 0)
+        {
+            const int last = back == 0 ? cap - 1 : back - 1;
+            if (minValue[last] < need)
+                break;
+            back = last;
             --minCount;
-        const int back = (minHead + minCount) % cap;
+        }
         minAt[back] = frame;
         minValue[back] = need;
         ++minCount;
         while (minAt[minHead] <= frame - window)
         {
-            minHead = (minHead + 1) % cap;
+            if (++minHead == cap) minHead = 0;
             --minCount;
         }
         const double hold = minValue[minHead];
