@@ -9,6 +9,7 @@
 #include "screens/key_map.h"
 #include "screens/piano.h"
 #include "screens/mic.h"
+#include "screens/pause.h"
 #include "screens/recording.h"
 #include "screens/tracks.h"
 
@@ -40,6 +41,7 @@ void registerScreens (engine::Engine& engine)
         attachClockFace (s);
         attachDeviceNotice (s);
         attachFailureNotices (s);
+        attachPause (s);
     });
 }
 } // namespace screens
