@@ -9,6 +9,7 @@
 #include "screens/piano.h"
 #include "screens/mic.h"
 #include "screens/recording.h"
+#include "screens/skins.h"
 #include "screens/tracks.h"
 
 #include "engine/core/engine.h"
@@ -67,6 +68,7 @@ void registerScreens (engine::Engine& engine)
         attachKeyMap (s);
         attachClockFace (s);
         attachDeviceNotice (s);
+        attachSkins (s);
     });
 }
 } // namespace screens
