@@ -4,6 +4,7 @@
 #include "screens/effects.h"
 #include "screens/clock_face.h"
 #include "screens/device_notice.h"
+#include "screens/failure_notices.h"
 #include "screens/instrument.h"
 #include "screens/key_map.h"
 #include "screens/piano.h"
@@ -68,6 +69,7 @@ void registerScreens (engine::Engine& engine)
         attachKeyMap (s);
         attachClockFace (s);
         attachDeviceNotice (s);
+        attachFailureNotices (s);
         attachSkins (s);
     });
 }

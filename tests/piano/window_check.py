@@ -76,8 +76,11 @@ def dark(p):
 def wait_for(what, condition, timeout=20.0):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
-        if condition():
-            return
+        try:
+            if condition():
+                return
+        except subprocess.CalledProcessError:
+            pass                        # a grab can fail while the display is still starting
         time.sleep(0.05)
     raise Failed("timed out waiting for " + what)
 

@@ -13,6 +13,7 @@ enum class Orientation { landscapeLeft, landscapeRight, portrait, portraitUpside
 struct AppInfo
 {
     std::filesystem::path dataDir;          // private persistent data folder
+    bool settingsInMemory = false;          // the settings store could not be opened: nothing is kept
     std::filesystem::path assetsDir;        // read-only assets (resources, presets, art)
     std::filesystem::path streamingAssetsDir; // read-only files shipped with the app (configuration)
     // Roots tried by the recorder and the file browser, in order.

@@ -62,7 +62,7 @@ Engine::Engine (EngineConfig cfg) : config (std::move (cfg)), fixedStep (config.
             log().error ("cannot create the data folder " + info.dataDir.string() + ": " + ec.message());
         if (config.logToFile && ! ec)
             log().setFile (info.dataDir);
-        prefs.open (info.dataDir / "settings.db", config.freshSettings);
+        info.settingsInMemory = ! prefs.open (info.dataDir / "settings.db", config.freshSettings);
     }
     // The log stamps entries from any thread; it reads a copy of the time made for it.
     log().setClock ([this] { return logTime.load (std::memory_order_relaxed); });

@@ -496,6 +496,9 @@ int runWindow (Engine& engine, const WindowOptions& options)
     log().info ("window: open at " + std::to_string (options.width) + "x" + std::to_string (options.height));
     juce::MessageManager::getInstance()->runDispatchLoop();
     log().info ("window: closed after " + std::to_string (window->view->painted) + " frames drawn");
+    // A whole frame of what the window showed last (drawn afresh, to hold against the window).
+    if (! options.finalShot.empty())
+        ui::screenshot (engine, options.finalShot, std::max (1, window->view->getWidth()), std::max (1, window->view->getHeight()));
     window.reset();
     if (options.audio)
         audio::AudioSystem::instance().shutdown();
@@ -519,6 +522,9 @@ void installWindowHost()
         }
         if (const char* secs = std::getenv ("TRAXELO_WINDOW_SECONDS"))
             o.seconds = std::atof (secs);
+        // TRAXELO_WINDOW_SHOT=FILE: a whole frame of the last state when the window closes.
+        if (const char* shot = std::getenv ("TRAXELO_WINDOW_SHOT"))
+            o.finalShot = shot;
         return runWindow (e, o);
     };
 }

@@ -29,6 +29,7 @@ struct WindowOptions
     bool audio = true;                  // start the audio output device
     double seconds = -1.0;              // close by itself after this much real time (< 0: never)
     WindowStats* stats = nullptr;       // filled while the window runs, when given
+    std::string finalShot;              // a PNG of a whole frame of the last state, when it closes
 };
 
 // Whether a display can be opened (an X server at $DISPLAY).
