@@ -1,5 +1,6 @@
 // traxelo: the program. With no command it opens the window; `perform SCRIPT` runs a scripted
-// performance in the headless host; `probe FILE…` decodes sound files and reports them.
+// performance in the headless host; `probe FILE…` decodes sound files and reports them;
+// `soundcloud COMMAND…` runs the SoundCloud client's operations.
 #include "engine/audio/audio.h"
 #include "engine/audio/probe.h"
 #include "engine/core/engine.h"
@@ -11,6 +12,7 @@
 #include "engine/ui/ui.h"
 #include "screens/screens.h"
 #include "services/zor_parse_json_config.h"
+#include "soundcloud/soundcloud_cli.h"
 
 #include <csignal>
 #include <cstdio>
@@ -120,6 +122,7 @@ int usage (int status)
                   "usage: traxelo [--data-dir DIR] [--assets DIR] [--fresh]     open the window\n"
                   "       traxelo perform SCRIPT [options]                      run a scripted performance\n"
                   "       traxelo probe FILE...                                 decode sound files and report them\n"
+                  "       traxelo soundcloud [--data-dir DIR] COMMAND...        run SoundCloud client operations\n"
                   "perform options: --data-dir DIR --assets DIR --storage-root DIR (repeatable) --render-to FILE\n"
                   "                 --mic-input FILE --rate HZ --block FRAMES --seconds N --size WxH --realtime --fresh\n");
     return status;
@@ -214,6 +217,8 @@ int main (int argc, char** argv)
         return usage (0);
     if (! args.empty() && args[0] == "probe")
         return engine::audio::probeMain (argc - 1, argv + 1);
+    if (! args.empty() && args[0] == "soundcloud")
+        return SoundCloud::soundcloudMain (argc - 1, argv + 1);
     if (! args.empty() && args[0] == "perform")
         return perform ({ args.begin() + 1, args.end() }, argv[0]);
     return window (args, argv[0]);

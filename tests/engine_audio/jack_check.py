@@ -34,8 +34,18 @@ if shutil.which("jackd") is None:
 tmp = tempfile.mkdtemp(prefix="traxelo-jack-")
 name = "traxelo-check-%d" % os.getpid()
 env = dict(os.environ, JACK_DEFAULT_SERVER=name, TRAXELO_AUDIO_TYPE="JACK", JACK_NO_AUDIO_RESERVATION="1")
-server = subprocess.Popen(["jackd", "--realtime", "-P", "70", "-n", name, "-d", "dummy", "-r", "44100", "-p", "256"],
-                          env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def start_server(realtime):
+    mode = ["--realtime", "-P", "70"] if realtime else ["--no-realtime"]
+    return subprocess.Popen(["jackd"] + mode + ["-n", name, "-d", "dummy", "-r", "44100", "-p", "256"],
+                            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+# Real-time scheduling where the system grants it; without it the server still runs.
+server = start_server(True)
+time.sleep(0.5)
+if server.poll() is not None:
+    print("jackd cannot run in real time here; starting it without")
+    server = start_server(False)
 try:
     # The server is up when a client can list its ports.
     deadline = time.time() + 30

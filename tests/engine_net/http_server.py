@@ -1,11 +1,20 @@
 #!/usr/bin/env python3
 """A local HTTP and HTTPS server for the network tests, on 127.0.0.1 only.
 
-    http_server.py [--tls-dir DIR]
+    http_server.py [--tls-dir DIR] [--answers FILE] [--log FILE]
 
 With --tls-dir it makes a CA and a server certificate for the address 127.0.0.1 (openssl) in
 DIR, and serves HTTPS beside HTTP. Prints "ready HTTP_PORT HTTPS_PORT" (0 without TLS) once both
 listen, and runs until its standard input closes, so it never outlives the test that started it.
+
+--answers FILE: a JSON object of recorded answers, keyed "METHOD /path" (the query is not part of
+the key), each {"status": 200, "headers": [[name, value], ...], "body": text} or with
+"body_file": a file's path (relative to the answers file) instead of "body", or {"slow": true}
+for a body that trickles like /slow. A key may hold a list of answers instead: the first whose
+"when" text occurs in the raw query or the body (or that has no "when") is served. "{http}" and "{https}" in header values and bodies become
+this server's own base addresses. Recorded answers come before the fixed paths below.
+--log FILE: appends one JSON line per request: method, path, raw query, whether it came over TLS,
+the headers in the order they came, and the body.
 
 Paths:
   /hello              200 "hello"
@@ -56,8 +65,48 @@ def make_certificates(folder):
         "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext")
 
 
+ANSWERS = {}
+ANSWERS_DIR = "."
+LOG_FILE = None
+LOG_LOCK = threading.Lock()
+BASES = {}
+
+
+def fill(text):
+    return text.replace("{http}", BASES.get("http", "")).replace("{https}", BASES.get("https", ""))
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+
+    def record(self, url, body):
+        if LOG_FILE is None:
+            return
+        entry = {"method": self.command, "path": url.path, "query": url.query,
+                 "tls": isinstance(self.connection, ssl.SSLSocket),
+                 "headers": [[k, v] for k, v in self.headers.items()],
+                 "body": body.decode("utf-8", "replace")}
+        with LOG_LOCK, open(LOG_FILE, "a") as f:
+            f.write(json.dumps(entry) + "\n")
+
+    def recorded(self, url, body):
+        answer = ANSWERS.get(self.command + " " + url.path)
+        if isinstance(answer, list):
+            text = url.query + "\n" + body.decode("utf-8", "replace")
+            answer = next((a for a in answer if a.get("when", "") in text), None)
+        if answer is None:
+            return False
+        if answer.get("slow"):
+            self.trickle([b"x", 0.2] * 300)
+            return True
+        if "body_file" in answer:
+            with open(os.path.join(ANSWERS_DIR, answer["body_file"]), "rb") as f:
+                data = f.read()
+        else:
+            data = fill(answer.get("body", "")).encode()
+        headers = [(k, fill(v)) for k, v in answer.get("headers", [])]
+        self.reply(answer.get("status", 200), data, headers)
+        return True
 
     def log_message(self, *args):
         pass
@@ -90,9 +139,12 @@ class Handler(BaseHTTPRequestHandler):
     def handle_any(self, body):
         url = urlsplit(self.path)
         query = parse_qs(url.query)
-        n = int(query.get("n", ["0"])[0])
+        n = int(query.get("n", ["0"])[0]) if query.get("n", ["0"])[0].isdigit() else 0
+        self.record(url, body)
         try:
-            if url.path == "/hello":
+            if self.recorded(url, body):
+                pass
+            elif url.path == "/hello":
                 self.reply(200, b"hello")
             elif url.path == "/missing":
                 self.reply(404, b"not here")
@@ -144,10 +196,19 @@ class Server(ThreadingHTTPServer):
 
 
 def main():
+    global ANSWERS, ANSWERS_DIR, LOG_FILE
     tls_dir = None
     args = sys.argv[1:]
-    if len(args) == 2 and args[0] == "--tls-dir":
-        tls_dir = args[1]
+    while len(args) >= 2:
+        if args[0] == "--tls-dir":
+            tls_dir = args[1]
+        elif args[0] == "--answers":
+            with open(args[1]) as f:
+                ANSWERS = json.load(f)
+            ANSWERS_DIR = os.path.dirname(os.path.abspath(args[1]))
+        elif args[0] == "--log":
+            LOG_FILE = args[1]
+        args = args[2:]
     plain = Server(("127.0.0.1", 0), Handler)
     servers = [plain]
     secure_port = 0
@@ -159,6 +220,9 @@ def main():
         secure.socket = context.wrap_socket(secure.socket, server_side=True)
         secure_port = secure.server_address[1]
         servers.append(secure)
+    BASES["http"] = "http://127.0.0.1:%d" % plain.server_address[1]
+    if secure_port:
+        BASES["https"] = "https://127.0.0.1:%d" % secure_port
     for s in servers:
         threading.Thread(target=s.serve_forever, daemon=True).start()
     print("ready %d %d" % (plain.server_address[1], secure_port), flush=True)

@@ -12,8 +12,16 @@
 
 namespace nettest
 {
-TestServer::TestServer (const std::filesystem::path& tlsDir) : tls (tlsDir)
+TestServer::TestServer (const std::filesystem::path& tlsDir, const std::vector<std::string>& extraArgs) : tls (tlsDir)
 {
+    std::vector<std::string> args = { "python3", TRAXELO_HTTP_SERVER_PY };
+    if (! tls.empty())
+        args.insert (args.end(), { "--tls-dir", tls.string() });
+    args.insert (args.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
     int toChild[2], fromChild[2];
     if (::pipe (toChild) != 0 || ::pipe (fromChild) != 0)
         throw std::runtime_error ("pipe failed");
@@ -28,10 +36,7 @@ TestServer::TestServer (const std::filesystem::path& tlsDir) : tls (tlsDir)
         ::close (toChild[1]);
         ::close (fromChild[0]);
         ::close (fromChild[1]);
-        if (tls.empty())
-            ::execlp ("python3", "python3", TRAXELO_HTTP_SERVER_PY, static_cast<char*> (nullptr));
-        else
-            ::execlp ("python3", "python3", TRAXELO_HTTP_SERVER_PY, "--tls-dir", tls.c_str(), static_cast<char*> (nullptr));
+        ::execvp ("python3", argv.data());
         ::_exit (127);
     }
     ::close (toChild[0]);

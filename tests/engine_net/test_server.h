@@ -4,14 +4,16 @@
 // object does (its standard input closes, then it is ended by its pid).
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace nettest
 {
 class TestServer final
 {
 public:
-    // `tlsDir` empty: HTTP only. Throws when the server does not come up.
-    explicit TestServer (const std::filesystem::path& tlsDir = {});
+    // `tlsDir` empty: HTTP only. `extraArgs` go to the server as they are ("--answers FILE",
+    // "--log FILE": see http_server.py). Throws when the server does not come up.
+    explicit TestServer (const std::filesystem::path& tlsDir = {}, const std::vector<std::string>& extraArgs = {});
     ~TestServer();
     TestServer (const TestServer&) = delete;
     TestServer& operator= (const TestServer&) = delete;
