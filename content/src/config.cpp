@@ -43,4 +43,18 @@ void writeConfiguration (const std::filesystem::path& streamingDir)
                             "  ]\n"
                             "}\n");
 }
+
+void writePluginList (const std::filesystem::path& folder)
+{
+    // Only the names count: the bootstrap starts a plug-in for each resource it knows.
+    std::filesystem::create_directories (folder);
+    const char* plugins[][2] {
+        { "ZorEvents", "ads facade" },
+        { "ZorLoggerConsole", "log console" },
+        { "CustomQualitySetup", "quality setup by device memory" },
+        { "EventManager", "analytics facade" },
+    };
+    for (const auto& p : plugins)
+        writeText (folder / (std::string (p[0]) + ".txt"), std::string (p[1]) + "\n");
+}
 } // namespace content

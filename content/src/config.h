@@ -7,4 +7,6 @@
 namespace content
 {
 void writeConfiguration (const std::filesystem::path& streamingDir);
+// The build's plug-in list: one text resource per service plug-in, named after it ("CustomCode").
+void writePluginList (const std::filesystem::path& folder);
 } // namespace content

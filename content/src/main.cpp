@@ -106,8 +106,9 @@ int main (int argc, char** argv)
         ArtRuntime artRuntime;
 #endif
         fs::create_directories (out);
-        for (const char* d : { "presets", "piano", "demos", "streaming" }) freshFolder (out / d);
+        for (const char* d : { "presets", "piano", "demos", "streaming", "CustomCode" }) freshFolder (out / d);
         writeConfiguration (out / "streaming");
+        writePluginList (out / "CustomCode");
 
         // Presets are rendered first; the demo jobs then arrange the loops they need.
         std::vector<std::shared_future<RenderedPreset>> rendered;

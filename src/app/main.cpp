@@ -119,12 +119,13 @@ bool lockDataFolder (const std::filesystem::path& chosen, engine::DataFolderLock
 int usage (int status)
 {
     std::fprintf (status == 0 ? stdout : stderr,
-                  "usage: traxelo [--data-dir DIR] [--assets DIR] [--fresh]     open the window\n"
+                  "usage: traxelo [--data-dir DIR] [--assets DIR] [--fresh] [--memory-mb MB]  open the window\n"
                   "       traxelo perform SCRIPT [options]                      run a scripted performance\n"
                   "       traxelo probe FILE...                                 decode sound files and report them\n"
                   "       traxelo soundcloud [--data-dir DIR] COMMAND...        run SoundCloud client operations\n"
                   "perform options: --data-dir DIR --assets DIR --storage-root DIR (repeatable) --render-to FILE\n"
-                  "                 --mic-input FILE --rate HZ --block FRAMES --seconds N --size WxH --realtime --fresh\n");
+                  "                 --mic-input FILE --rate HZ --block FRAMES --seconds N --size WxH --realtime --fresh\n"
+                  "                 --memory-mb MB (the device memory the quality setup sees)\n");
     return status;
 }
 
@@ -135,6 +136,7 @@ engine::EngineConfig configFrom (const engine::host::PerformOptions& o, const ch
     c.assetsDir = o.assetsDir.empty() ? defaultAssets (argv0) : o.assetsDir;
     c.storageRoots = o.storageRoots;
     c.freshSettings = o.fresh;
+    c.memoryMB = o.memoryMB;
     return c;
 }
 

@@ -14,49 +14,20 @@
 #include "screens/tracks.h"
 
 #include "engine/core/engine.h"
-#include "services/zor_logger_console.h"
-#include "services/zor_parse_json_config.h"
+#include "services/custom_resources_manager.h"
 
 #include <memory>
 
 namespace screens
 {
-namespace
-{
-// Until the service bootstrap takes over the start-up screen, it reads the configuration files
-// (an invalid one makes the app quit with its message), starts the log console as the project
-// file says, and then opens the main screen.
-class OpenMainScreen final : public engine::Component
-{
-    void awake() override
-    {
-        services::ZorParseJsonConfig::CreateParser (engine());
-        services::ZorParseJsonConfig::isParseEnd ([r = ready] { *r = true; });
-    }
-    void update() override
-    {
-        if (! *ready || opened)
-            return;
-        opened = true;
-        if (services::ZorLoggerConsole::Instance == nullptr)
-        {
-            // As the bootstrap does: the console takes its switch from the project file.
-            const auto project = services::ZorParseJsonConfig::GetZorProjectInfo();
-            services::ZorLoggerConsole::customCodeEnable = true;
-            services::ZorLoggerConsole::ccEnableConsole = project && project->enableZorLoggerConsole == "True";
-            engine().createObject ("ZorLogger").addComponent<services::ZorLoggerConsole>();
-        }
-        engine().loadScreen (1);
-    }
-    std::shared_ptr<bool> ready = std::make_shared<bool> (false);
-    bool opened = false;
-};
-} // namespace
-
 void registerScreens (engine::Engine& engine)
 {
     engine.registerScreen (startupScreenName, 0, [] (engine::Screen& s) {
-        s.createObject (startupScreenName).addComponent<OpenMainScreen>();
+        // The service bootstrap reads the configuration (an invalid one makes the app quit with
+        // its message), starts the plug-ins of the build's list and opens the main screen. Ads
+        // pause the app while they cover it.
+        auto& bootstrap = s.createObject (startupScreenName).addComponent<services::CustomResourcesManager>();
+        bootstrap.zorEventsAutoPause = true;
     });
     engine.registerScreen (mainScreenName, 1, [] (engine::Screen& s) {
         buildMainScreen (s);

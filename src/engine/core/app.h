@@ -23,6 +23,8 @@ struct AppInfo
     int systemMemoryMB = 0;                 // /proc/meminfo
     int qualityLevel = 2;
     int textureLimit = 0;                   // 0 full size, 1 half, 2 quarter …
+    static constexpr int qualityLevelCount = 6;   // levels 0 (fastest) to 5 (best)
+    static constexpr int maxTextureLimit = 3;     // an eighth of the size
     int screenWidth = 1280, screenHeight = 720;
     Orientation orientation = Orientation::landscapeLeft;
     int sleepTimeout = -1;                  // -1 never sleep, -2 system setting, else seconds

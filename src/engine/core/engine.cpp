@@ -51,7 +51,7 @@ Engine::Engine (EngineConfig cfg) : config (std::move (cfg)), fixedStep (config.
     info.streamingAssetsDir = info.assetsDir / "streaming";
     info.storageRoots = config.storageRoots.empty() ? defaultStorageRoots() : config.storageRoots;
     info.systemLanguage = languageFromLocale();
-    info.systemMemoryMB = readSystemMemoryMB();
+    info.systemMemoryMB = config.memoryMB > 0 ? config.memoryMB : readSystemMemoryMB();
     res.setRoot (info.assetsDir);
 
     std::error_code ec;

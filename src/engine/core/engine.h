@@ -58,6 +58,7 @@ struct EngineConfig
     bool memorySettings = false;                // keep settings in memory only (tests)
     double fixedStep = 0.01;
     bool logToFile = true;
+    int memoryMB = 0;                           // > 0: the device memory to report instead of the machine's
 };
 
 class Engine final

@@ -130,6 +130,15 @@ bool parsePerformOptions (const std::vector<std::string>& args, PerformOptions& 
                 return false;
             }
         }
+        else if (a == "--memory-mb")
+        {
+            if (! (v = value (i, a))) return false;
+            if (! toInt (*v, o.memoryMB) || o.memoryMB <= 0 || o.memoryMB > (1 << 24))
+            {
+                error = "--memory-mb takes a number of megabytes from 1 to " + std::to_string (1 << 24);
+                return false;
+            }
+        }
         else if (a == "--realtime") o.realtime = true;
         else if (a == "--fresh") o.fresh = true;
         else

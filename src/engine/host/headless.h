@@ -28,6 +28,7 @@ struct PerformOptions
     bool realtime = false;
     bool fresh = false;
     int width = 1280, height = 720;
+    int memoryMB = 0;               // --memory-mb: the device memory the app sees (0: the machine's)
 };
 
 // Parses the options after "perform SCRIPT". Returns false with a message on a bad option

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <tuple>
 #include <sstream>
 
 namespace engine::ui
@@ -250,10 +251,46 @@ juce::Image scaledFor (const juce::Image& img, juce::Rectangle<int> src, int w, 
 }
 } // namespace
 
+namespace
+{
+// The part `src` of an image reduced to w x h (the texture limit), kept while it is drawn.
+juce::Image reducedFor (const juce::Image& img, juce::Rectangle<int> src, int w, int h)
+{
+    using Key = std::tuple<const void*, int, int, int, int, int, int>;
+    struct Entry { juce::Image image, source; };
+    static std::map<Key, Entry> cache;
+    const Key key { img.getPixelData(), src.getX(), src.getY(), src.getWidth(), src.getHeight(), w, h };
+    if (auto it = cache.find (key); it != cache.end())
+        return it->second.image;
+    if (cache.size() >= 512)
+        cache.clear();
+    juce::Image piece = img.getClippedImage (src);
+    while (piece.getWidth() >= 2 * w && piece.getHeight() >= 2 * h && piece.getWidth() > 1 && piece.getHeight() > 1)
+        piece = piece.rescaled (piece.getWidth() / 2, piece.getHeight() / 2, juce::Graphics::highResamplingQuality);
+    juce::Image out = (piece.getWidth() == w && piece.getHeight() == h) ? piece.createCopy()
+                                                                         : piece.rescaled (w, h, juce::Graphics::highResamplingQuality);
+    cache.emplace (key, Entry { out, img });
+    return out;
+}
+} // namespace
+
 void Canvas::image (const juce::Image& img, juce::Rectangle<int> src, const Bounds& dst, Colour tint)
 {
     if (! img.isValid() || src.isEmpty() || dst.width() <= 0.0f || dst.height() <= 0.0f || tint.a <= 0.0f)
         return;
+    if (const int limit = std::clamp (textureLimit, 0, 3); limit > 0)
+    {
+        const int w = std::max (1, src.getWidth() >> limit), h = std::max (1, src.getHeight() >> limit);
+        if (w < src.getWidth() || h < src.getHeight())
+        {
+            const juce::Image reduced = reducedFor (img, src, w, h);
+            const int keep = textureLimit;
+            textureLimit = 0;
+            image (reduced, reduced.getBounds(), dst, tint);
+            textureLimit = keep;
+            return;
+        }
+    }
     // Axis-aligned and upright (the usual case): blit a copy resampled to the drawn size. Edges
     // are rounded from the float edges, so pieces that share an edge share a pixel column.
     if (map.isAxisAligned() && map.a > 0.0f && map.d < 0.0f)
@@ -640,6 +677,7 @@ void drawFrame (Engine& engine, juce::Graphics& g, const FrameList& frame)
     g.fillAll (juce::Colours::black);
     g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
     Canvas canvas (g, s.scale);
+    canvas.textureLimit = engine.app().textureLimit;
     for (auto& it : frame.items)
     {
         // Widgets wholly outside the area being painted are skipped; the clip cuts the rest, so

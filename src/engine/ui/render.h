@@ -31,6 +31,9 @@ public:
     // Nine-slice drawing: borders in source pixels, drawn at `borderUnits` UI units per pixel.
     void sliced (const juce::Image& img, juce::Rectangle<int> src, int l, int b, int r, int t,
                  float borderUnits, const Bounds& dst, Colour tint);
+    // The engine's texture resolution limit: 0 full size, 1 half, 2 quarter, 3 eighth. Images are
+    // drawn from a copy reduced by that many halvings (as a device with little memory would load them).
+    int textureLimit = 0;
     // A local box as a screen-space path (for clipping and shapes).
     juce::Path boxPath (const Bounds& box) const;
 
