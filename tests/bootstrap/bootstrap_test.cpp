@@ -23,6 +23,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -311,5 +312,38 @@ TEST (PauseControl, AnInterstitialSilencesTheAppAndTheRowComesBackInPhase)
         }
     EXPECT_LE (bestWorst, 1);
     EXPECT_LE (std::abs (static_cast<long> (best) - 2 * 44100), 256L) << best;   // within a block of 2 s
+}
+} // namespace
+
+namespace
+{
+TEST (Bootstrap, ProjectFileEditsReadAndWriteTheTopLevelKeys)
+{
+    const testsupport::ScratchDir dir ("traxelo-bootstrap-edit");
+    Startup s (assetsWith (dir.path, {}));
+    auto& b = *s.bootstrap;
+    b.GetZorProjectFlags();                           // the factory file: automatic interstitials off
+    EXPECT_FALSE (b.zorEventsAutoInterstitial);
+    EXPECT_FLOAT_EQ (b.zorEventsStartScreenOpacity, 0.95f);
+    b.zorEventsAutoInterstitial = true;
+    b.zorEventsStartScreenOpacity = 0.456f;
+    b.SetAutoIntFlag();
+    b.SetStartScreenOpacity();
+    b.zorEventsAutoInterstitial = false;
+    b.GetZorProjectFlags();
+    EXPECT_TRUE (b.zorEventsAutoInterstitial);
+    EXPECT_FLOAT_EQ (b.zorEventsStartScreenOpacity, 0.46f);   // two decimals
+    // Still a valid project file for the parser.
+    std::ifstream in (dir.path / "streaming" / "zor_project.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    services::ZorParseJsonConfig::resetForTests();
+    EXPECT_TRUE (services::ZorParseJsonConfig::parseProjectInfo (text.str()));
+    // A file that is not a JSON object is left alone.
+    std::ofstream (dir.path / "streaming" / "zor_project.txt") << "[1, 2]";
+    b.SetAutoIntFlag();
+    std::ifstream again (dir.path / "streaming" / "zor_project.txt");
+    std::string all ((std::istreambuf_iterator<char> (again)), std::istreambuf_iterator<char>());
+    EXPECT_EQ (all, "[1, 2]");
 }
 } // namespace

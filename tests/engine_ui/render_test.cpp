@@ -176,3 +176,30 @@ TEST (Render, LabelsDrawInsideTheirBoxAndFallBackForCjk)
     EXPECT_GT (diff, 200);
     EXPECT_GT (ink (a, 660, 490, 1260, 590), 300);
 }
+
+// The texture limit: images are drawn from a copy halved that many times, so the fine detail of a
+// picture drawn at its own size goes (a device with little memory loads smaller textures).
+TEST (Render, TheTextureLimitDrawsImagesFromSmallerCopies)
+{
+    World w (TRAXELO_ASSETS_DIR);
+    auto tex = w.e.resources().load<ui::Texture> ("textures/orange/background main");
+    TRAXELO_NEEDS (tex != nullptr, "the generated assets");
+    auto& t = w.widget<ui::TextureWidget> ("Back", 0, 0, 1920, 1080);
+    t.setTexture (tex);
+    // Detail: the sum of the differences between horizontal neighbours.
+    auto detail = [&] (int limit) {
+        w.e.app().textureLimit = limit;
+        const auto img = ui::renderPixels (w.e, 1920, 1080);
+        long sum = 0;
+        for (int y = 0; y < img.height; y += 4)
+            for (int x = 1; x < img.width; ++x)
+                for (int shift : { 0, 8, 16 })
+                    sum += std::abs (static_cast<int> ((img.at (x, y) >> shift) & 0xff) - static_cast<int> ((img.at (x - 1, y) >> shift) & 0xff));
+        return sum;
+    };
+    const long full = detail (0), half = detail (1), eighth = detail (3);
+    EXPECT_EQ (detail (0), full);                  // the same limit draws the same
+    EXPECT_LT (half, full);
+    EXPECT_LT (eighth, half);
+    EXPECT_EQ (detail (9), eighth);                // beyond the engine's limits: the smallest there is
+}

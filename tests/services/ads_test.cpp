@@ -4,6 +4,7 @@
 
 #include "services/zor_events.h"
 #include "services/zor_network.h"
+#include "services/default_fake_update.h"
 
 #include "engine/audio/audio.h"
 
@@ -289,5 +290,32 @@ TEST (StartInterstitial, DueOncePerDayWithAReadyListenerAndTheDayIsWritten)
     ZorEvents::shown = false;
     w.mock->booleans = { true };
     EXPECT_FALSE (ZorEvents::isShowStartPopup());                   // already shown today
+}
+} // namespace
+
+namespace
+{
+TEST (LoadingScreen, MovesOnWhenNoStartInterstitialIsDueAndNeverWaitsLongerThanItsBound)
+{
+    for (const bool debugMode : { false, true })
+    {
+        AdsWorld w;
+        w.e.registerScreen ("Loading", 3, [debugMode] (engine::Screen& s) {
+            s.createObject ("Loader").addComponent<services::DefaultFakeUpdate>().debugMode = debugMode;
+        });
+        w.e.registerScreen ("After", 4, [] (engine::Screen&) {});
+        w.facade();
+        w.e.loadScreen (3);
+        w.frame();
+        if (! debugMode)
+            EXPECT_EQ (w.e.screen().name(), "After");      // no interstitial due: at once
+        else
+        {
+            EXPECT_EQ (w.e.screen().name(), "Loading");    // the status display never ends by itself ...
+            for (int i = 0; i < 6 * 60; ++i)
+                w.frame();
+            EXPECT_EQ (w.e.screen().name(), "After");      // ... so the bound moves on
+        }
+    }
 }
 } // namespace
