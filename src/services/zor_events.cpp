@@ -3,6 +3,7 @@
 #include "services/java_call_error.h"
 #include "services/zor_network.h"
 #include "services/zor_parse_json_config.h"
+#include "services/zor_social_api.h"
 
 #include "engine/audio/audio.h"
 #include "engine/bridge/bridge.h"
@@ -729,9 +730,9 @@ void ZorEvents::DrawDebugMenu (engine::ui::Gui& gui)
         else if (folder == "SocialAPI")
         {
             if (gui.button ("FB API"))
-                NativeBridge().SetUserInfo (R"({"gender":"male","birthday":"2000:10:02","marital_status":"single","age":""})");
+                SocialAPI::FB().SetGender ("male").SetBirthday ("10/02/2000").SetMaritalStatus ("single").ConfigureFinished();
             if (gui.button ("VK API"))
-                NativeBridge().SetUserInfo (R"({"gender":"female","birthday":"1990:02:20","marital_status":"actively searching","age":""})");
+                SocialAPI::VK().SetBirthday ("20.02.1990").SetGender ("female").SetMaritalStatus ("actively searching").ConfigureFinished();
         }
     });
 }

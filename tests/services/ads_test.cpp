@@ -5,6 +5,9 @@
 #include "services/zor_events.h"
 #include "services/zor_network.h"
 #include "services/default_fake_update.h"
+#include "services/zor_social_api.h"
+
+#include <chrono>
 
 #include "engine/audio/audio.h"
 
@@ -317,5 +320,48 @@ TEST (LoadingScreen, MovesOnWhenNoStartInterstitialIsDueAndNeverWaitsLongerThanI
             EXPECT_EQ (w.e.screen().name(), "After");      // ... so the bound moves on
         }
     }
+}
+} // namespace
+
+namespace
+{
+TEST (SocialApi, BirthdaysAreReadInEachBuildersOrderAndSentAsJson)
+{
+    AdsWorld w;
+    const auto now = std::chrono::floor<std::chrono::days> (std::chrono::system_clock::now());
+    auto ageOf = [&] (int y, unsigned m, unsigned d) {
+        const auto born = std::chrono::sys_days (std::chrono::year_month_day { std::chrono::year (y), std::chrono::month (m), std::chrono::day (d) });
+        return std::to_string (static_cast<long long> ((now - born).count() / 365.25));
+    };
+    struct Case { bool fb; const char* text; std::string birthday, age; };
+    const Case cases[] {
+        { true, "12/31/1990", "1990:12:31", ageOf (1990, 12, 31) },
+        { true, "12/31", "0000:12:31", "" },
+        { true, "31/12/1990", "", "" },             // month 31
+        { true, "2/30/1990", "", "" },
+        { true, "2//29", "0000:02:29", "" },         // empty parts are dropped
+        { true, "ab/1/1990", "", "" },
+        { true, "1", "", "" },
+        { false, "20.02.1990", "1990:02:20", ageOf (1990, 2, 20) },
+        { false, "20.02", "0000:02:20", "" },
+        { false, "02.20.1990", "", "" },
+    };
+    for (const auto& c : cases)
+    {
+        services::ZorSocialAPI* api = nullptr;
+        services::SocialAPI::FB fb;
+        services::SocialAPI::VK vk;
+        api = c.fb ? static_cast<services::ZorSocialAPI*> (&fb) : &vk;
+        api->SetBirthday (c.text);
+        EXPECT_EQ (api->birthday, c.birthday) << c.text;
+        EXPECT_EQ (api->age, c.age) << c.text;
+    }
+    services::SocialAPI::FB fb;
+    fb.SetGender ("male").SetBirthday ("12/31").SetMaritalStatus (nullptr);
+    EXPECT_EQ (fb.ConfigureFinished(), R"({"gender":"male","birthday":"0000:12:31","marital_status":"","age":""})");
+    ASSERT_FALSE (w.mock->calls.empty());
+    EXPECT_EQ (w.mock->calls.back().op, AdCall::Op::SetUserInfo);
+    EXPECT_EQ (w.mock->calls.back().first, R"({"gender":"male","birthday":"0000:12:31","marital_status":"","age":""})");
+    ZorEvents::SetDebugMode (false);
 }
 } // namespace
