@@ -222,44 +222,72 @@ void writeProject (engine::Engine& e, const nlohmann::json& j)
 }
 } // namespace
 
-void CustomResourcesManager::GetZorProjectFlags()
+namespace project_file
 {
-    const auto j = readProject (engine());
+bool read (engine::Engine& e, Flags& f)
+{
+    const auto j = readProject (e);
     if (j.is_null())
-        return;
+        return false;
     const auto a = j.find ("disable_auto_interstitial");
-    zorEventsAutoInterstitial = a == j.end() || ! a->is_boolean() ? true : ! a->get<bool>();
-    zorEventsStartScreenOpacity = 0.95f;
+    f.autoInterstitial = a == j.end() || ! a->is_boolean() ? true : ! a->get<bool>();
+    f.startScreenOpacity = 0.95f;
     if (const auto o = j.find ("start_screen_opacity"); o != j.end() && o->is_number() && std::isfinite (o->get<double>()))
-        zorEventsStartScreenOpacity = o->get<float>();
-    if (const auto c = j.find ("enable_zorlogger_console"); c != j.end() && c->is_boolean() && c->get<bool>())
-        enableZorLogger = enableLogConsole = true;
+        f.startScreenOpacity = o->get<float>();
+    f.enableConsole = false;
+    if (const auto c = j.find ("enable_zorlogger_console"); c != j.end() && c->is_boolean())
+        f.enableConsole = c->get<bool>();
     if (const auto d = j.find ("debug_mode_for_plugins"); d != j.end() && d->is_array())
         for (const auto& entry : *d)
         {
-            if (entry == "ZorEvents")
-                zorEventsDebugMode = true;
-            else if (entry == "Statora")
-                statoraDebugMode = true;
+            f.zorEventsDebug |= entry == "ZorEvents";
+            f.statoraDebug |= entry == "Statora";
         }
+    return true;
+}
+
+bool writeAutoInterstitial (engine::Engine& e, bool autoInterstitial)
+{
+    auto j = readProject (e);
+    if (j.is_null())
+        return false;
+    j["disable_auto_interstitial"] = ! autoInterstitial;
+    writeProject (e, j);
+    return true;
+}
+
+bool writeStartScreenOpacity (engine::Engine& e, float opacity)
+{
+    auto j = readProject (e);
+    if (j.is_null())
+        return false;
+    j["start_screen_opacity"] = std::round (static_cast<double> (opacity) * 100.0) / 100.0;
+    writeProject (e, j);
+    return true;
+}
+} // namespace project_file
+
+void CustomResourcesManager::GetZorProjectFlags()
+{
+    project_file::Flags f;
+    if (! project_file::read (engine(), f))
+        return;
+    zorEventsAutoInterstitial = f.autoInterstitial;
+    zorEventsStartScreenOpacity = f.startScreenOpacity;
+    if (f.enableConsole)
+        enableZorLogger = enableLogConsole = true;
+    zorEventsDebugMode |= f.zorEventsDebug;
+    statoraDebugMode |= f.statoraDebug;
 }
 
 void CustomResourcesManager::SetAutoIntFlag()
 {
-    auto j = readProject (engine());
-    if (j.is_null())
-        return;
-    j["disable_auto_interstitial"] = ! zorEventsAutoInterstitial;
-    writeProject (engine(), j);
+    project_file::writeAutoInterstitial (engine(), zorEventsAutoInterstitial);
 }
 
 void CustomResourcesManager::SetStartScreenOpacity()
 {
-    auto j = readProject (engine());
-    if (j.is_null())
-        return;
-    j["start_screen_opacity"] = std::round (static_cast<double> (zorEventsStartScreenOpacity) * 100.0) / 100.0;
-    writeProject (engine(), j);
+    project_file::writeStartScreenOpacity (engine(), zorEventsStartScreenOpacity);
 }
 
 void CustomResourcesManager::resetForTests()

@@ -19,6 +19,24 @@
 
 namespace services
 {
+// The top-level flags of "zor_project.txt" in the streaming-assets folder, read and written as the
+// bootstrap's and the ads facade's project-file operations do. A file that is not a JSON object is
+// neither read nor written (false); a missing file throws.
+namespace project_file
+{
+struct Flags
+{
+    bool autoInterstitial = true;           // not "disable_auto_interstitial" (true when missing)
+    float startScreenOpacity = 0.95f;       // "start_screen_opacity" (0.95 when missing or unreadable)
+    bool enableConsole = false;             // "enable_zorlogger_console" is true
+    bool zorEventsDebug = false, statoraDebug = false;   // named in "debug_mode_for_plugins"
+};
+bool read (engine::Engine& engine, Flags& out);
+bool writeAutoInterstitial (engine::Engine& engine, bool autoInterstitial);
+// Stored with two decimal places.
+bool writeStartScreenOpacity (engine::Engine& engine, float opacity);
+} // namespace project_file
+
 class CustomResourcesManager final : public engine::Component
 {
 public:

@@ -1,5 +1,6 @@
 #include "services/zor_events.h"
 
+#include "services/custom_resources_manager.h"
 #include "services/java_call_error.h"
 #include "services/zor_network.h"
 #include "services/zor_parse_json_config.h"
@@ -510,6 +511,19 @@ void ZorEvents::detachForwards()
 {
     forwards.reset();                       // the five handlers expire with it
 }
+
+void ZorEvents::GetZorProjectFlags()
+{
+    project_file::Flags f;
+    if (! project_file::read (engine(), f))
+        return;
+    AutoInterstitial = f.autoInterstitial;
+    StartScreenOpacity = f.startScreenOpacity;
+    DebugMode |= f.zorEventsDebug;
+}
+
+void ZorEvents::SetAutoIntFlag() { project_file::writeAutoInterstitial (engine(), AutoInterstitial); }
+void ZorEvents::SetStartScreenOpacity() { project_file::writeStartScreenOpacity (engine(), StartScreenOpacity); }
 
 void ZorEvents::ChangeAutoInterstitial (bool on)
 {

@@ -261,6 +261,12 @@ public:
     static void onInterstitialLoadedStatic() {}
     static void onInterstitialFailedStatic();
 
+    // The facade's own project-file operations (the bootstrap's, on AutoInterstitial and
+    // StartScreenOpacity); nothing in the running app calls them.
+    void GetZorProjectFlags();
+    void SetAutoIntFlag();
+    void SetStartScreenOpacity();
+
     void ChangeAutoInterstitial (bool on);
     void LoadPlugin();
     void DrawDebugMenu (engine::ui::Gui& gui);

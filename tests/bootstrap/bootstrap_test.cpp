@@ -339,6 +339,15 @@ TEST (Bootstrap, ProjectFileEditsReadAndWriteTheTopLevelKeys)
     text << in.rdbuf();
     services::ZorParseJsonConfig::resetForTests();
     EXPECT_TRUE (services::ZorParseJsonConfig::parseProjectInfo (text.str()));
+    // The ads facade's own operations read and write the same keys.
+    auto& ads = s.eng->createObject ("Ads").addComponent<services::ZorEvents>();
+    ads.GetZorProjectFlags();
+    EXPECT_TRUE (ads.AutoInterstitial);
+    EXPECT_FLOAT_EQ (ads.StartScreenOpacity, 0.46f);
+    ads.AutoInterstitial = false;
+    ads.SetAutoIntFlag();
+    b.GetZorProjectFlags();
+    EXPECT_FALSE (b.zorEventsAutoInterstitial);
     // A file that is not a JSON object is left alone.
     std::ofstream (dir.path / "streaming" / "zor_project.txt") << "[1, 2]";
     b.SetAutoIntFlag();
