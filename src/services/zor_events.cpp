@@ -624,7 +624,7 @@ void ZorEvents::update()
     takeCustomCodeValues();
     auto& eng = engine();
 
-    // Scene check (every frame: the timer of the original only delays the same check by a frame).
+    // Scene check, every frame: a new screen is seen on its first frame.
     auto& screen = eng.screen();
     if (screen.name() != currentLevel)
     {
