@@ -16,8 +16,10 @@ void pianoToFirstSet (engine::SceneObject* switcher)
         switcher->receive (pianoFirstSetMessage, {});
 }
 
-void pauserAllStop (engine::SceneObject*, PresetScr& bank)
+void pauserAllStop (engine::SceneObject* pauser, PresetScr& bank)
 {
+    if (pauser != nullptr && ! pauser->isDestroyed() && pauser->receive (pauserAllStopMessage, {}))
+        return;
     auto& eng = bank.engine();
     engine::audio::CommandBatch batch;
     for (auto* row : eng.findWithTag (tag::rows))

@@ -19,9 +19,11 @@ namespace calls_out
 inline constexpr const char* pianoFirstSetMessage = "BackToFirst";
 void pianoToFirstSet (engine::SceneObject* switcher);
 
-// Pause controller on `pauser`: everything stops and the bank's `pause` becomes true. Until the
-// controller exists: the loop rows' voices pause (their `isPlaying` is kept, as the controller
-// keeps it to resume them), the one-shot pads stop, and `pause` is set.
+// Pause controller on `pauser`: everything stops and the bank's `pause` becomes true. The
+// controller answers the engine message `pauserAllStopMessage` on its object. Without one (a
+// screen that has no pause overlay): the loop rows' voices pause (their `isPlaying` is kept),
+// the one-shot pads stop, and `pause` is set.
+inline constexpr const char* pauserAllStopMessage = "AllStop";
 void pauserAllStop (engine::SceneObject* pauser, PresetScr& bank);
 } // namespace calls_out
 } // namespace pads

@@ -9,6 +9,7 @@
 #include "screens/key_map.h"
 #include "screens/piano.h"
 #include "screens/mic.h"
+#include "screens/pause.h"
 #include "screens/recording.h"
 #include "screens/skins.h"
 #include "screens/tracks.h"
@@ -41,6 +42,7 @@ void registerScreens (engine::Engine& engine)
         attachClockFace (s);
         attachDeviceNotice (s);
         attachFailureNotices (s);
+        attachPause (s);
         attachSkins (s);
     });
 }

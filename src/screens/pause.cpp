@@ -1,0 +1,26 @@
+#include "screens/pause.h"
+
+#include "screens/main_screen.h"
+
+#include "engine/core/engine.h"
+#include "pads/preset_scr.h"
+#include "pause/my_button.h"
+#include "pause/pauser.h"
+
+namespace screens
+{
+void attachPause (engine::Screen& screen)
+{
+    if (auto* root = screen.find (names::uiRoot))
+        root->addComponent<pausing::DontGoToSleep>();
+    auto* overlay = screen.find ("PauseOverlay");
+    if (overlay == nullptr)
+        return;
+    auto& p = overlay->addComponent<pausing::pauser>();
+    p.timer = screen.find ("PresetButton");
+    if (auto* bank = p.timer != nullptr ? p.timer->getComponent<pads::PresetScr>() : nullptr)
+        bank->pauser = overlay;
+    if (auto* button = screen.find ("PauseButton"))
+        button->addComponent<pausing::MyButton>().onClickList.push_back ([&p] { p.toPause(); });
+}
+} // namespace screens

@@ -1,0 +1,277 @@
+// The pause control on the program's main screen, rendered through the headless host as
+// `traxelo perform --mic-input` runs it. Two runs of one performance (rows A and C, microphone
+// pad M1 playing what it recorded, M2 recording, a mix recording): one pauses for a second and
+// resumes, the other does not. The paused run is silent from the pause on, and after the resume
+// it sounds exactly as the other run, shifted by the pause's length; its recording holds the same
+// sound without the paused stretch.
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/host/headless.h"
+#include "engine/host/hooks.h"
+#include "engine/ui/ui.h"
+#include "mic/microphoner.h"
+#include "pads/voice.h"
+#include "pause/pauser.h"
+#include "screens/screens.h"
+#include "support/needs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+constexpr int rate = 44100;
+constexpr std::size_t fade = 64;     // the audio engine's declick fade on a pause and a resume, frames
+
+bool haveAssets() { return fs::exists (fs::path (TRAXELO_ASSETS_DIR) / "presets" / "0" / "A1.wav"); }
+
+// A 1 kHz sine of amplitude 0.5 as a mono 32-bit float WAV file (the microphone's input).
+void writeTone (const fs::path& path, double seconds)
+{
+    std::vector<float> mono ((std::size_t) (seconds * rate));
+    for (std::size_t i = 0; i < mono.size(); ++i)
+        mono[i] = 0.5f * (float) std::sin (2.0 * M_PI * 1000.0 * (double) i / rate);
+    std::ofstream out (path, std::ios::binary);
+    auto u32 = [&] (std::uint32_t v) { out.write (reinterpret_cast<const char*> (&v), 4); };
+    auto u16 = [&] (std::uint16_t v) { out.write (reinterpret_cast<const char*> (&v), 2); };
+    const auto bytes = (std::uint32_t) (mono.size() * 4);
+    out.write ("RIFF", 4);
+    u32 (36 + bytes);
+    out.write ("WAVEfmt ", 8);
+    u32 (16);
+    u16 (3);
+    u16 (1);
+    u32 ((std::uint32_t) rate);
+    u32 ((std::uint32_t) rate * 4);
+    u16 (4);
+    u16 (32);
+    out.write ("data", 4);
+    u32 (bytes);
+    out.write (reinterpret_cast<const char*> (mono.data()), bytes);
+}
+
+// Interleaved stereo samples of a WAV file.
+std::vector<float> samplesOf (const fs::path& file)
+{
+    auto r = engine::audio::loadClipNow (file.string());
+    if (r.clip == nullptr)
+        return {};
+    return std::vector<float> (r.clip->samples().begin(), r.clip->samples().end());
+}
+
+struct Seen
+{
+    bool paused = false, m1Playing = false, m2Recording = false, aPlaying = false, shotPlaying = false;
+};
+std::map<std::string, Seen>& seen()
+{
+    static std::map<std::string, Seen> s;
+    return s;
+}
+
+// "see LABEL": the state of the pause and of a few pads now, kept under LABEL.
+void addSeeCommand()
+{
+    engine::host::HeadlessHost::addCommand ("see", [] (engine::host::HeadlessHost& h, const engine::host::ScriptLine& l, std::string&) {
+        auto& e = h.engine();
+        Seen s;
+        if (auto* o = e.find ("PauseOverlay"))
+            if (auto* p = o->getComponent<pausing::pauser>())
+                s.paused = p->paused();
+        auto playing = [&] (const char* name) {
+            auto* o = e.find (name);
+            auto* v = o != nullptr ? pads::voiceOf (*o) : nullptr;
+            return v != nullptr && v->isPlaying();
+        };
+        s.m1Playing = playing ("M1");
+        s.aPlaying = playing ("A");
+        s.shotPlaying = playing ("S1");
+        if (auto* o = e.find ("M2"))
+            if (auto* r = o->getComponent<mic::Microphoner>())
+                s.m2Recording = r->recording;
+        seen()[l.words[1]] = s;
+        return true; }, 1, 1, true);
+}
+
+struct Rendered
+{
+    std::vector<float> out, rec;
+};
+
+Rendered perform (const fs::path& dir, const std::string& script)
+{
+    fs::create_directories (dir / "storage");
+    writeTone (dir / "tone.wav", 30.0);
+    addSeeCommand();
+    engine::audio::installHostHooks();
+    engine::ui::install();
+    std::vector<engine::host::ScriptLine> lines;
+    std::string error;
+    EXPECT_TRUE (engine::host::parseScript (script, lines, error)) << error;
+    engine::host::PerformOptions opts;
+    opts.renderTo = dir / "out.wav";
+    opts.micInput = dir / "tone.wav";
+    opts.fresh = true;
+    opts.dataDir = dir / "data";
+    opts.storageRoots = { dir / "storage" };
+    engine::EngineConfig cfg;
+    cfg.dataDir = opts.dataDir;
+    cfg.assetsDir = TRAXELO_ASSETS_DIR;
+    cfg.storageRoots = opts.storageRoots;
+    cfg.freshSettings = true;
+    cfg.logToFile = false;
+    {
+        engine::Engine eng (cfg);
+        screens::registerScreens (eng);
+        engine::host::HeadlessHost host (eng, opts);
+        engine::uiHooks().setScreenSize (eng, opts.width, opts.height);
+        eng.loadScreen (0);
+        EXPECT_EQ (host.run (lines), 0);
+    }
+    Rendered r;
+    r.out = samplesOf (dir / "out.wav");
+    for (const auto& e : fs::recursive_directory_iterator (dir / "storage"))
+        if (e.path().extension() == ".wav")
+        {
+            EXPECT_TRUE (r.rec.empty()) << "one recording only: " << e.path();
+            r.rec = samplesOf (e.path());
+        }
+    return r;
+}
+
+bool silent (const std::vector<float>& s, std::size_t from, std::size_t to)
+{
+    for (std::size_t i = from; i < to && i < s.size(); ++i)
+        if (s[i] != 0.0f)
+            return false;
+    return true;
+}
+
+// The first frame at or after `from` where the two channels are not zero (stereo frames).
+std::size_t soundFrom (const std::vector<float>& s, std::size_t from)
+{
+    for (std::size_t f = from; 2 * f + 1 < s.size(); ++f)
+        if (s[2 * f] != 0.0f || s[2 * f + 1] != 0.0f)
+            return f;
+    return s.size() / 2;
+}
+std::size_t silenceFrom (const std::vector<float>& s, std::size_t from)
+{
+    for (std::size_t f = from; 2 * f + 1 < s.size(); ++f)
+        if (silent (s, 2 * f, 2 * f + 2 * 64))
+            return f;
+    return s.size() / 2;
+}
+
+// The first frame at or after `from` where two renders differ.
+std::size_t firstDifference (const std::vector<float>& x, const std::vector<float>& y, std::size_t from)
+{
+    for (std::size_t i = 2 * from; i < x.size() && i < y.size(); ++i)
+        if (x[i] != y[i])
+            return i / 2;
+    return std::min (x.size(), y.size()) / 2;
+}
+
+// Frames [a, a + n) of x against [b, b + n) of y: the largest difference.
+float largestDifference (const std::vector<float>& x, std::size_t a, const std::vector<float>& y, std::size_t b, std::size_t n)
+{
+    float d = 0.0f;
+    for (std::size_t i = 0; i < 2 * n; ++i)
+        d = std::max (d, std::abs (x[2 * a + i] - y[2 * b + i]));
+    return d;
+}
+} // namespace
+
+TEST (PauseScreen, PauseAndResumeInPhaseWithARecording)
+{
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
+    const fs::path dir = fs::temp_directory_path() / ("traxelo-pause-" + std::to_string (::getpid()));
+    const std::string common =
+        "0.5 click M1\n"             // M1 records the microphone for a second
+        "1.5 click M1\n"
+        "2.0 click A1\n"
+        "2.0 click C2\n"
+        "2.2 click M1\n"             // M1 plays what it recorded
+        "2.3 click RecButton_Rec\n"  // the mix recording runs
+        "2.4 click M2\n";            // M2 records
+    seen().clear();
+    const Rendered plain = perform (dir / "plain", common + "5.0 see plain\n5.5 click RecButton_Rec\n6.0 quit\n");
+    const Rendered paused = perform (dir / "paused", common +
+        "2.6 click PauseButton\n"
+        "2.7 see paused\n"
+        "2.8 message PauseOverlay AllStop\n"   // a second pause while paused changes nothing
+        "3.6 click PauseOverlay\n"
+        "3.7 see resumed\n"
+        "3.8 click PauseOverlay\n"  // nor does a second resume
+        "6.0 see later\n"
+        "6.5 click RecButton_Rec\n7.0 quit\n");
+    fs::remove_all (dir);
+    ASSERT_FALSE (plain.out.empty());
+    ASSERT_FALSE (paused.out.empty());
+
+    auto& s = seen();
+    EXPECT_TRUE (s["paused"].paused);
+    EXPECT_FALSE (s["paused"].m1Playing);
+    EXPECT_FALSE (s["paused"].m2Recording);       // the pause ended M2's recording
+    EXPECT_FALSE (s["resumed"].paused);
+    EXPECT_TRUE (s["resumed"].m1Playing);
+    EXPECT_TRUE (s["resumed"].aPlaying);
+    EXPECT_FALSE (s["resumed"].m2Recording);      // and the resume does not restart it
+    EXPECT_TRUE (s["plain"].m2Recording);
+
+    // The pause is served on the fixed step after the click at 2.6 s: the output fades out over
+    // the engine's short declick fade and is silent until the click at 3.6 s resumes it.
+    const std::size_t pausedAt = firstDifference (paused.out, plain.out, 0);
+    const std::size_t silentAt = silenceFrom (paused.out, pausedAt);
+    const std::size_t resumedAt = soundFrom (paused.out, silentAt);
+    EXPECT_GT (pausedAt, (std::size_t) (2.6 * rate));
+    EXPECT_LT (pausedAt, (std::size_t) (2.65 * rate));
+    EXPECT_LE (silentAt - pausedAt, fade);
+    EXPECT_GT (resumedAt, (std::size_t) (3.6 * rate));
+    EXPECT_LT (resumedAt, (std::size_t) (3.65 * rate));
+    // After the fades the paused run is the plain one shifted by the pause's length, to the frame.
+    const std::size_t after = (std::size_t) (1.3 * rate);      // up to 5.0 s in the plain run
+    EXPECT_LT (largestDifference (paused.out, resumedAt + fade, plain.out, pausedAt + fade, after), 1e-6f)
+        << "paused at frame " << pausedAt << ", resumed at " << resumedAt;
+
+    // One file, the same sound without the paused stretch: the paused run's recording is the
+    // plain run's, frame for frame, but for the declick dip where the pause and the resume meet.
+    ASSERT_FALSE (plain.rec.empty());
+    ASSERT_FALSE (paused.rec.empty());
+    const std::size_t recPausedAt = firstDifference (paused.rec, plain.rec, 0);
+    const std::size_t recBackAt = recPausedAt + 3 * fade;
+    EXPECT_GT (recPausedAt, (std::size_t) (0.25 * rate));
+    const std::size_t n = std::min (plain.rec.size(), paused.rec.size()) / 2;
+    EXPECT_GT (n, recBackAt + 2 * rate);
+    EXPECT_LT (largestDifference (paused.rec, recBackAt, plain.rec, recBackAt, n - recBackAt), 1e-6f)
+        << "recording paused at " << recPausedAt;
+}
+
+// A one-shot sounding at the pause stays paused after the resume; the rows come back.
+TEST (PauseScreen, AOneShotStaysPausedAfterTheResume)
+{
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
+    const fs::path dir = fs::temp_directory_path() / ("traxelo-pause-shot-" + std::to_string (::getpid()));
+    seen().clear();
+    const Rendered r = perform (dir, "0.5 click FXButton\n1.0 click A1\n1.0 click S1\n1.05 see before\n"
+                                     "1.1 click PauseButton\n1.3 see paused\n1.5 click PauseOverlay\n1.6 see resumed\n2.0 quit\n");
+    fs::remove_all (dir);
+    auto& s = seen();
+    EXPECT_TRUE (s["before"].shotPlaying);
+    EXPECT_TRUE (s["paused"].paused);
+    EXPECT_FALSE (s["paused"].shotPlaying);
+    EXPECT_FALSE (s["paused"].aPlaying);
+    EXPECT_FALSE (s["resumed"].shotPlaying);
+    EXPECT_TRUE (s["resumed"].aPlaying);
+    ASSERT_FALSE (r.out.empty());
+    EXPECT_TRUE (silent (r.out, (std::size_t) (2 * 1.2 * rate), (std::size_t) (2 * 1.45 * rate)));
+}
