@@ -12,6 +12,7 @@
 #include "engine/ui/ui.h"
 #include "mic/microphoner.h"
 #include "pads/voice.h"
+#include "pads/loading_script.h"
 #include "pause/pauser.h"
 #include "screens/screens.h"
 #include "visualizer/mini_visualizer.h"
@@ -308,4 +309,14 @@ TEST (PadBars, ProgressIsTheShareOfTheClip)
     for (const auto& c : std::vector<Case> { { 0.0, 2.0, 0.0 }, { 0.5, 2.0, 0.25 }, { 2.0, 2.0, 1.0 }, { 3.0, 2.0, 1.0 },
                                              { 0.5, 0.0, -1.0 }, { 0.0, -1.0, -1.0 } })
         EXPECT_DOUBLE_EQ (visualizer::MiniVisualizer::progress (c.position, c.length), c.share) << c.position << " of " << c.length;
+}
+
+TEST (Language, CodeFromTheSystemLanguage)
+{
+    const std::vector<std::pair<std::string, std::string>> cases {
+        { "German", "DE" }, { "Russian", "RU" }, { "French", "FR" }, { "Spanish", "SP" }, { "Italian", "IT" },
+        { "Polish", "PO" }, { "Portuguese", "PO" }, { "Chinese", "CN" }, { "ChineseSimplified", "CN" },
+        { "ChineseTraditional", "CN" }, { "Japanese", "JP" }, { "English", "EN" }, { "Unknown", "UN" } };
+    for (const auto& [name, code] : cases)
+        EXPECT_EQ (pads::LoadingScript::languageCode (name), code) << name;
 }
