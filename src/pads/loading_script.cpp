@@ -4,6 +4,11 @@
 #include "pads/names.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/ui/ui.h"
+#include "pads/preset_scr.h"
+
+#include <cctype>
 
 namespace pads
 {
@@ -12,6 +17,34 @@ void LoadingScript::awake()
     // The knobs read their keys when they start; on the very first run the keys must exist by
     // then, so they are written as soon as the screen is built, before anything starts.
     writeFirstRunDefaults();
+    chooseLanguage();
+}
+
+std::string LoadingScript::languageCode (const std::string& languageName)
+{
+    std::string code = languageName.substr (0, 2);
+    for (auto& c : code)
+        c = (char) std::toupper ((unsigned char) c);
+    if (code == "GE")
+        return "DE";
+    if (code == "CH")
+        return "CN";
+    if (code == "JA")
+        return "JP";
+    return code;
+}
+
+void LoadingScript::chooseLanguage()
+{
+    const std::string name = engine().app().systemLanguage;
+    auto& l10n = engine::ui::localization (engine());
+    const std::string code = languageCode (name);
+    if (! (l10n.load (code) && l10n.select (code)))
+        l10n.select ("EN");
+    engine::log().info (name + " <-- lang | isSet? --> " + (l10n.isSet() ? "True" : "False"));
+    if (auto* bank = engine().find (name::presetButton))
+        if (auto* p = bank->getComponent<PresetScr>())
+            p->ResetName();
 }
 
 void LoadingScript::startup()

@@ -5,6 +5,8 @@
 // wakes, before any knob starts and reads them. Main thread only.
 #include "engine/core/object.h"
 
+#include <string>
+
 namespace pads
 {
 class LoadingScript final : public engine::Component
@@ -17,6 +19,13 @@ public:
     void Reset();
     // Sets the mode of every knob (0 volume, 1 pitch, 2 pan); redraws nothing.
     void UpdateControls (int type);
+
+    // The interface language's code for the engine's English name of the system language: its
+    // first two letters upper-cased, "GE" read as "DE", "CH" as "CN" and "JA" as "JP".
+    static std::string languageCode (const std::string& languageName);
+    // Loads and selects the system language's table (a language without one stays English), logs
+    // the choice and renames the preset label in it.
+    void chooseLanguage();
 
     void awake() override;
     void start() override { startup(); }

@@ -6,11 +6,28 @@
 #include "pads/preset_scr.h"
 #include "pause/my_button.h"
 #include "pause/pauser.h"
+#include "visualizer/mini_visualizer.h"
 
 namespace screens
 {
+namespace
+{
+// Every pad's first child "Bar" gets its progress bar.
+void attachBars (engine::SceneObject& o)
+{
+    for (auto* c : o.children())
+    {
+        if (c->name() == "Bar" && c->find ("Up") != nullptr && c->getComponent<visualizer::MiniVisualizer>() == nullptr)
+            c->addComponent<visualizer::MiniVisualizer>();
+        attachBars (*c);
+    }
+}
+} // namespace
+
 void attachPause (engine::Screen& screen)
 {
+    for (auto* top : screen.roots())
+        attachBars (*top);
     if (auto* root = screen.find (names::uiRoot))
         root->addComponent<pausing::DontGoToSleep>();
     auto* overlay = screen.find ("PauseOverlay");

@@ -122,7 +122,14 @@ void attachRecording (engine::Screen& screen)
     art.scrollView = spisok;
     if (auto* w = spisok != nullptr ? dynamic_cast<ui::Widget*> (spisok->widget()) : nullptr)
         art.width = w->width() - 50.0f;
-    auto rowTemplate = [art] (engine::Engine& e) -> engine::SceneObject& { return recording::buildRecordRow (e, art); };
+    // Rows made later take the art of the theme shown then ("skin" 1: green).
+    auto greenArt = recording::loadRowArt (eng, "green");
+    greenArt.scrollView = art.scrollView;
+    greenArt.width = art.width;
+    greenArt.height = art.height;
+    auto rowTemplate = [art, greenArt] (engine::Engine& e) -> engine::SceneObject& {
+        return recording::buildRecordRow (e, e.settings().getInt ("skin") == 1 ? greenArt : art);
+    };
 
     if (spisok != nullptr)
     {

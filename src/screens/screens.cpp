@@ -11,6 +11,7 @@
 #include "screens/mic.h"
 #include "screens/pause.h"
 #include "screens/recording.h"
+#include "screens/skins.h"
 #include "screens/tracks.h"
 
 #include "engine/core/engine.h"
@@ -42,6 +43,7 @@ void registerScreens (engine::Engine& engine)
         attachDeviceNotice (s);
         attachFailureNotices (s);
         attachPause (s);
+        attachSkins (s);
     });
 }
 } // namespace screens

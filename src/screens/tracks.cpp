@@ -35,7 +35,9 @@ void attachTracks (engine::Screen& screen)
         if (auto* parent = screen.find ("UnscrollObjects"))
             dialogRoot = &parent->createChild (dialogRootName);
 
+    // A file browser opened later takes the art of the theme shown then ("skin" 1: green).
     const auto art = tracks::loadDialogArt (eng, "orange");
+    const auto greenArt = tracks::loadDialogArt (eng, "green");
     for (const char* name : trackPads)
     {
         auto* pad = screen.find (name);
@@ -45,7 +47,9 @@ void attachTracks (engine::Screen& screen)
         auto& t = pad->addComponent<tracks::iTunes>();
         t.FadeMessanger = messenger;
         t.dialog_root = dialogRoot;
-        t.fileDialog_prefab = [art] (engine::Engine& e) -> engine::SceneObject& { return tracks::buildFileDialog (e, art); };
+        t.fileDialog_prefab = [art, greenArt] (engine::Engine& e) -> engine::SceneObject& {
+            return tracks::buildFileDialog (e, e.settings().getInt ("skin") == 1 ? greenArt : art);
+        };
         // The loaded pad's face over the empty-pad icon, under the progress bar and the caption.
         t.Tex_on = engine::ui::loadTexture (eng, "textures/orange/track pad on");
         t.Tex_off = engine::ui::loadTexture (eng, "textures/orange/track pad off");

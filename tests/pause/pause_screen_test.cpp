@@ -12,8 +12,10 @@
 #include "engine/ui/ui.h"
 #include "mic/microphoner.h"
 #include "pads/voice.h"
+#include "pads/loading_script.h"
 #include "pause/pauser.h"
 #include "screens/screens.h"
+#include "visualizer/mini_visualizer.h"
 #include "support/needs.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +72,7 @@ std::vector<float> samplesOf (const fs::path& file)
 
 struct Seen
 {
+    float aBar = -1.0f, shotBar = -1.0f;       // the right edge of "Up" on pads A1 and S1
     bool paused = false, m1Playing = false, m2Recording = false, aPlaying = false, shotPlaying = false;
 };
 std::map<std::string, Seen>& seen()
@@ -98,6 +101,14 @@ void addSeeCommand()
         if (auto* o = e.find ("M2"))
             if (auto* r = o->getComponent<mic::Microphoner>())
                 s.m2Recording = r->recording;
+        auto bar = [&] (const char* name) {
+            auto* o = e.find (name);
+            auto* up = o != nullptr ? o->find ("Bar/Up") : nullptr;
+            auto* w = up != nullptr ? up->getComponent<engine::ui::Sprite>() : nullptr;
+            return w != nullptr ? w->rightAnchor.relative : -1.0f;
+        };
+        s.aBar = bar ("A1");
+        s.shotBar = bar ("S1");
         seen()[l.words[1]] = s;
         return true; }, 1, 1, true);
 }
@@ -274,4 +285,38 @@ TEST (PauseScreen, AOneShotStaysPausedAfterTheResume)
     EXPECT_TRUE (s["resumed"].aPlaying);
     ASSERT_FALSE (r.out.empty());
     EXPECT_TRUE (silent (r.out, (std::size_t) (2 * 1.2 * rate), (std::size_t) (2 * 1.45 * rate)));
+}
+
+// A playing pad's bar grows with its position; a paused one stands still.
+TEST (PadBars, ABarFollowsItsVoice)
+{
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
+    const fs::path dir = fs::temp_directory_path() / ("traxelo-bars-" + std::to_string (::getpid()));
+    seen().clear();
+    perform (dir, "0.5 click FXButton\n1.0 click A1\n1.0 click S1\n1.1 see early\n1.3 see later\n"
+                  "1.35 click PauseButton\n1.5 see paused\n1.7 see still\n2.0 quit\n");
+    fs::remove_all (dir);
+    auto& s = seen();
+    EXPECT_GT (s["early"].aBar, 0.0f);
+    EXPECT_GT (s["later"].aBar, s["early"].aBar);
+    EXPECT_GT (s["later"].shotBar, s["early"].shotBar);
+    EXPECT_EQ (s["still"].aBar, s["paused"].aBar);
+}
+
+TEST (PadBars, ProgressIsTheShareOfTheClip)
+{
+    struct Case { double position, length, share; };
+    for (const auto& c : std::vector<Case> { { 0.0, 2.0, 0.0 }, { 0.5, 2.0, 0.25 }, { 2.0, 2.0, 1.0 }, { 3.0, 2.0, 1.0 },
+                                             { 0.5, 0.0, -1.0 }, { 0.0, -1.0, -1.0 } })
+        EXPECT_DOUBLE_EQ (visualizer::MiniVisualizer::progress (c.position, c.length), c.share) << c.position << " of " << c.length;
+}
+
+TEST (Language, CodeFromTheSystemLanguage)
+{
+    const std::vector<std::pair<std::string, std::string>> cases {
+        { "German", "DE" }, { "Russian", "RU" }, { "French", "FR" }, { "Spanish", "SP" }, { "Italian", "IT" },
+        { "Polish", "PO" }, { "Portuguese", "PO" }, { "Chinese", "CN" }, { "ChineseSimplified", "CN" },
+        { "ChineseTraditional", "CN" }, { "Japanese", "JP" }, { "English", "EN" }, { "Unknown", "UN" } };
+    for (const auto& [name, code] : cases)
+        EXPECT_EQ (pads::LoadingScript::languageCode (name), code) << name;
 }
