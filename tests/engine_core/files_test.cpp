@@ -1,5 +1,6 @@
 // Files written on request: beside the target, renamed over a regular file only. Whatever else
 // stands at the target (a FIFO, a folder, a link, a device node) is refused and left as it was.
+#include "support/scratch_dir.h"
 #include "engine/core/files.h"
 
 #include <gtest/gtest.h>
@@ -14,15 +15,10 @@ namespace
 {
 namespace fs = std::filesystem;
 
-struct Scratch
+// A scratch folder of the test's own, removed with everything in it.
+struct Scratch : testsupport::ScratchDir
 {
-    fs::path path;
-    Scratch()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "traxelo-files-XXXXXX").string();
-        path = ::mkdtemp (tmpl.data());
-    }
-    ~Scratch() { std::error_code ec; fs::remove_all (path, ec); }
+    Scratch() : ScratchDir ("traxelo-files") {}
 };
 
 std::string readAll (const fs::path& p)

@@ -2,6 +2,7 @@
 // files, a file size limit under the render, text that is not UTF-8, bad arguments, absurd times.
 // Each case gives one exit status (0 done, 1 a failure while running, 2 refused before anything
 // ran) and one error message, and nothing but a regular file at a target is ever replaced.
+#include "support/scratch_dir.h"
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -17,15 +18,10 @@ namespace
 {
 namespace fs = std::filesystem;
 
-struct Scratch
+// A scratch folder of the test's own, removed with everything in it.
+struct Scratch : testsupport::ScratchDir
 {
-    fs::path path;
-    Scratch()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "traxelo-hostile-XXXXXX").string();
-        path = ::mkdtemp (tmpl.data());
-    }
-    ~Scratch() { std::error_code ec; fs::remove_all (path, ec); }
+    Scratch() : ScratchDir ("traxelo-hostile") {}
 };
 
 std::string readAll (const fs::path& p)
