@@ -1,6 +1,7 @@
 // Output devices: a real one through JUCE, and the null device that keeps real-time pace when no
 // sound card exists.
 #include "engine/audio/internal.h"
+#include "engine/audio/rt/alarm.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -135,24 +136,39 @@ public:
     ~NullDevice() override
     {
         quit = true;
+        alarm.ring();
         if (thread.joinable())
             thread.join();
     }
     std::string name() const override { return "null device"; }
     bool isNull() const override { return true; }
+    void commandsSent() noexcept override
+    {
+        sent.fetch_add (1);
+        if (dozing.exchange (false))
+            alarm.ring();
+    }
 
 private:
+    // While the engine is quiet (see rt::Engine::isQuiet) nobody can hear or read what it renders
+    // but silence, so the thread sleeps several blocks at a time and renders the blocks it owes
+    // in one go when it wakes; a command wakes it at once, so the command takes effect as soon
+    // as it would with a block-by-block pace.
+    static constexpr int quietBlocksPerWake = 8;
+
     void run()
     {
         using clock = std::chrono::steady_clock;
         const auto start = clock::now();
         std::int64_t blocks = 0;
+        auto due = [&] (std::int64_t n) { return start + std::chrono::nanoseconds ((std::int64_t) ((double) n * block * 1e9 / rate)); };
         while (! quit.load())
         {
+            const auto seen = sent.load();
             engine.render (buffer.data(), block);
             ++blocks;
             // Deadlines count from the start, so sleeping late never accumulates into drift.
-            auto deadline = start + std::chrono::nanoseconds ((std::int64_t) ((double) blocks * block * 1e9 / rate));
+            const auto deadline = due (blocks);
             const auto now = clock::now();
             if (now - deadline > std::chrono::milliseconds (200))
             {
@@ -160,7 +176,19 @@ private:
                 blocks = (std::int64_t) (std::chrono::duration<double> (now - start).count() * rate / block);
                 continue;
             }
-            std::this_thread::sleep_until (deadline);
+            if (now >= deadline)
+                continue;               // behind: the next block is owed already
+            if (! engine.isQuiet())
+            {
+                std::this_thread::sleep_until (deadline);
+                continue;
+            }
+            // Dozing is said before the last look at the commands: a command either comes before
+            // that look and is seen, or finds the thread dozing and wakes it.
+            dozing.store (true);
+            if (sent.load() == seen)
+                (void) alarm.sleepUntil (due (blocks + quietBlocksPerWake - 1));
+            dozing.store (false);
         }
     }
 
@@ -169,6 +197,9 @@ private:
     std::vector<float> buffer;
     std::thread thread;
     std::atomic<bool> quit { false };
+    std::atomic<bool> dozing { false };
+    std::atomic<std::uint64_t> sent { 0 };
+    rt::Alarm alarm;
 };
 } // namespace
 

@@ -30,6 +30,8 @@ public:
     virtual std::string state() const { return {}; }
     virtual std::string type() const { return {}; }
     virtual AudioSystem::DeviceTiming timing() const { return {}; }
+    // Main thread, the producer lock held: commands were committed to the audio engine.
+    virtual void commandsSent() noexcept {}
 };
 // A real output device through JUCE, or null when none opens (with the reason). `type` and
 // `savedState` as in AudioSystem::chooseDevice.
@@ -63,6 +65,7 @@ public:
     int batchDepth = 0;
     std::uint64_t send (rt::Command c);
     void commit();
+    void committed();       // the producer lock held
     // Keeps `keep` alive until the audio thread has processed command `seq`.
     void retain (std::shared_ptr<const void> keep, std::uint64_t seq);
     void freeSlotAfter (int slot, std::uint64_t seq);

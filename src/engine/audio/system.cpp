@@ -55,7 +55,7 @@ std::uint64_t Core::send (rt::Command c)
         }
     }
     if (batchDepth == 0)
-        q.commit();
+        committed();
     collect();
     return c.seq;
 }
@@ -63,7 +63,16 @@ std::uint64_t Core::send (rt::Command c)
 void Core::commit()
 {
     std::lock_guard lock (producer);
+    committed();
+}
+
+void Core::committed()
+{
     engine.commands().commit();
+    // A command may start or move a voice: what dozes while nothing plays looks again now.
+    rt::nudgeStreamWorker();
+    if (device != nullptr)
+        device->commandsSent();
 }
 
 void Core::retain (std::shared_ptr<const void> keep, std::uint64_t seq)
@@ -195,14 +204,16 @@ bool AudioSystem::startRealtime (int rate, int block)
     std::string type = c.deviceType;
     if (const char* env = std::getenv ("TRAXELO_AUDIO_TYPE"); env != nullptr && *env != '\0')
         type = env;
-    c.device = detail::openRealDevice (c.engine, rate, block, type, c.deviceState, why);
-    if (c.device == nullptr)
+    auto device = detail::openRealDevice (c.engine, rate, block, type, c.deviceState, why);
+    if (device == nullptr)
     {
         engine::log().info ("audio: no output device (" + why + "); using the null device");
-        c.device = detail::openNullDevice (c.engine, rate, block);
+        device = detail::openNullDevice (c.engine, rate, block);
     }
     else
-        engine::log().info ("audio: output device " + c.device->name());
+        engine::log().info ("audio: output device " + device->name());
+    std::lock_guard lock (c.producer);      // senders tell the device about their commands
+    c.device = std::move (device);
     return true;
 }
 
@@ -238,7 +249,12 @@ void AudioSystem::shutdown()
         engine::log().info ("audio: " + c.device->name() + " (" + c.device->type() + "): " + describe (c.device->timing()));
     if (const auto why = closeOutput(); ! why.empty())
         engine::log().error ("audio: " + why);
-    c.device.reset();                 // stops the device thread before anything else
+    std::unique_ptr<detail::DeviceDriver> device;
+    {
+        std::lock_guard lock (c.producer);
+        device = std::move (c.device);
+    }
+    device.reset();                   // stops the device thread before anything else
     c.mode = detail::Core::Mode::stopped;
     std::lock_guard lock (c.producer);
     c.engine.commands().commit();

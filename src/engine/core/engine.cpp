@@ -323,9 +323,15 @@ void Engine::tick (double realDelta)
     }
 }
 
-// Every live component that has not started starts before any of them gets its next call.
+// Every live component that has not started starts before any of them gets its next call. Only
+// a change that may bring a component to life (see liveChanges) can give the look a result, so a
+// tree that did not change since the last look is not walked again.
 void Engine::startPending()
 {
+    const auto changes = liveChanges.load();
+    if (changes == startsLookedFor)
+        return;
+    // Changes made by the starts below are looked at next time.
     forLive ([] (Component& c) {
         if (! c.started)
         {
@@ -333,6 +339,7 @@ void Engine::startPending()
             c.start();
         }
     });
+    startsLookedFor = changes;
 }
 
 void Engine::runFixedStep()

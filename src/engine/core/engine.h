@@ -191,6 +191,7 @@ private:
     long pendingScreen = -1;
 
     std::vector<Component*> componentList;      // creation order; nulls are compacted at frame end
+    std::uint64_t startsLookedFor = ~std::uint64_t (0);     // liveChanges at the last look
     std::vector<SceneObject*> destroyQueue;
     std::vector<DelayedCall> calls;
     CallId nextCall = 1;

@@ -51,6 +51,8 @@ void SceneObject::setActive (bool value)
     if (active == value)
         return;
     active = value;
+    if (value)
+        ++liveChanges;
     if (value && ! eng->building && activeInHierarchy())
         wakeComponents();
 }
@@ -66,6 +68,7 @@ void SceneObject::wakeComponents()
         if (! c->awoken && ! c->destroyed)
         {
             c->awoken = true;
+            ++liveChanges;
             c->awake();
             eng->componentWoken (c);
         }
@@ -134,6 +137,7 @@ void SceneObject::setParent (SceneObject* newParent)
         self = eng->takeRoot (this);
     if (! self)
         return;
+    ++liveChanges;
     if (newParent != nullptr)
     {
         parentObj = newParent;
@@ -217,10 +221,12 @@ void SceneObject::attach (std::unique_ptr<Component> c)
     Component* raw = c.get();
     comps.push_back (std::move (c));
     eng->registerComponent (raw);
+    ++liveChanges;
     // While a screen is being built, components wake together once the whole tree exists.
     if (! eng->building && activeInHierarchy() && ! destroyRequested)
     {
         raw->awoken = true;
+        ++liveChanges;
         raw->awake();
         eng->componentWoken (raw);
     }

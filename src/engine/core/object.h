@@ -9,6 +9,8 @@
 // Destruction is deferred to the end of the frame. Main thread only.
 #include "engine/core/math.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +24,11 @@ class Engine;
 class SceneObject;
 class Screen;
 
+// Counts the changes that may bring a component to life (one created or woken, a component
+// enabled, an object activated or moved): the engine looks for components to start only after
+// such a change. Atomic only so that engines on different threads (tests) never miss a change.
+inline std::atomic<std::uint64_t> liveChanges { 0 };
+
 class Component
 {
 public:
@@ -33,7 +40,12 @@ public:
     SceneObject& object() const noexcept { return *owner; }
     Engine& engine() const noexcept;
     bool isEnabled() const noexcept { return enabled; }
-    void setEnabled (bool e) noexcept { enabled = e; }
+    void setEnabled (bool e) noexcept
+    {
+        if (e && ! enabled)
+            ++liveChanges;
+        enabled = e;
+    }
     bool hasStarted() const noexcept { return started; }
 
     // Lifecycle, called by the engine.

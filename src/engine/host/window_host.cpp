@@ -155,7 +155,7 @@ public:
         started = last;
         due = last;
         vblank = juce::VBlankAttachment (this, [this] { onVBlank(); });
-        startTimerHz (10);
+        startTimer (fallbackInterval);
     }
 
     ~EngineView() override
@@ -166,6 +166,8 @@ public:
     }
 
     std::function<void()> onQuit;
+    // Called from the frames a few times a second (the window follows its minimised state).
+    std::function<void()> onPoll;
     std::uint64_t painted = 0;
 
 private:
@@ -223,13 +225,19 @@ private:
 
     void timerCallback() override
     {
-        // Without blanks (no peer, a window being set up) the engine still runs its frames.
+        // Without blanks (no peer, a window being set up) the engine still runs its frames, ten a
+        // second; while blanks come the timer only watches for them to stop, once a second, so
+        // that an idle window wakes the process no more than the blanks do.
         const auto now = clock::now();
-        if (now - last > std::chrono::milliseconds (100))
+        const bool blanksCome = lastBlank.time_since_epoch().count() != 0 && now - lastBlank < std::chrono::milliseconds (200);
+        if (! blanksCome && now - last > std::chrono::milliseconds (100))
             frame (now);
-        if (++sinceRescan >= 50)
+        const int interval = blanksCome ? watchInterval : fallbackInterval;
+        if (getTimerInterval() != interval)
+            startTimer (interval);
+        if (now - lastRescan >= std::chrono::seconds (5))
         {
-            sinceRescan = 0;
+            lastRescan = now;
             midi.rescan();              // a MIDI keyboard plugged in meanwhile
         }
     }
@@ -244,6 +252,11 @@ private:
         eng.tick (dt);
         if (opts.stats != nullptr)
             ++opts.stats->frames;
+        if (now - lastPoll >= pollInterval && onPoll)
+        {
+            lastPoll = now;
+            onPoll();
+        }
         // Whether the window shows (not minimised) asks the X server, so it is asked a few
         // times a second, not every frame.
         if (eng.frameCount() >= nextShowCheck)
@@ -362,7 +375,9 @@ private:
     bool showing = true, hidden = false;
     static constexpr int restAfterFrames = 30;     // half a second without a redraw
     int quietFrames = 0;
-    int sinceRescan = 0;
+    static constexpr int watchInterval = 1000, fallbackInterval = 100;     // milliseconds
+    static constexpr auto pollInterval = std::chrono::milliseconds (250);
+    clock::time_point lastRescan = clock::now(), lastPoll;
     MidiInputs midi;
     int buttons = 0;                                // mouse buttons down
 };
@@ -380,7 +395,7 @@ public:
     }
 };
 
-class MainWindow final : public juce::DocumentWindow, private juce::Timer
+class MainWindow final : public juce::DocumentWindow
 {
 public:
     MainWindow (Engine& e, const WindowOptions& o)
@@ -396,9 +411,9 @@ public:
         centreWithSize (getWidth(), getHeight());
         setVisible (true);
         view->grabKeyboardFocus();
-        startTimerHz (4);
+        view->onPoll = [this] { follow (isMinimised()); };
     }
-    ~MainWindow() override { stopTimer(); }
+    ~MainWindow() override { view->onPoll = nullptr; }
     void closeButtonPressed() override
     {
         if (onClose)
@@ -406,13 +421,13 @@ public:
     }
     // Minimising the window sends the app to the background; restoring it brings it back (on the
     // message thread, between two frames). On X11 the peer reports the change only with the next
-    // configure event, so the state is also polled a few times a second.
+    // configure event, so the state is also polled a few times a second (from the frames, which
+    // run as long as the window does).
     void minimisationStateChanged (bool minimised) override { follow (minimised); }
     std::function<void()> onClose;
     EngineView* view = nullptr;
 
 private:
-    void timerCallback() override { follow (isMinimised()); }
     void follow (bool minimised)
     {
         if (minimised == reported)
@@ -451,6 +466,19 @@ bool displayAvailable()
     return ok;
 }
 
+// Some X servers (virtual displays, some remote desktops) report no refresh rate; JUCE then calls
+// its windows' vertical blanks 100 times a second, while our frames run at 60. Such displays are
+// given 60 Hz before the window is made, so its blanks come at the rate the frames use and an
+// idle window wakes the process no more often than that. JUCE reads the rate when the window is
+// made and when it moves; a display list JUCE reads afresh later keeps what the server says.
+static void giveDisplaysARate()
+{
+    auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
+    for (auto& d : displays.displays)
+        if (! d.verticalFrequencyHz.has_value() || *d.verticalFrequencyHz < 1.0)
+            d.verticalFrequencyHz = 60.0;
+}
+
 // The persistent setting that keeps the audio device's setup (its type, device, rate, buffer).
 constexpr const char* audioDeviceKey = "AudioDevice";
 
@@ -481,6 +509,7 @@ int runWindow (Engine& engine, const WindowOptions& options)
         else
             log().warning ("window: no audio output");
     }
+    giveDisplaysARate();
     auto window = std::make_unique<MainWindow> (engine, options);
     bool closing = false;
     auto stop = [&] {

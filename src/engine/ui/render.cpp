@@ -529,7 +529,7 @@ void collect (const SceneObject& o, const detail::Affine& parentSpace, float par
         if (w == nullptr)
             w = cw;
         if (panel == nullptr)
-            panel = dynamic_cast<const Panel*> (cw);
+            panel = cw->asPanel();
     }
     detail::Affine own = detail::Affine::translation (o.localPosition.x, o.localPosition.y);
     if (w != nullptr && w->rotation != 0.0f)

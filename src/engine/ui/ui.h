@@ -157,6 +157,7 @@ enum class AnchorUpdate
 enum class AspectMode { free, basedOnWidth, basedOnHeight };
 
 class Canvas;   // the renderer's drawing surface (private to the module)
+class Panel;
 
 // The base of every widget: a rectangle with depth, colour, alpha, pivot and anchors. A plain
 // Widget draws nothing; it is a container, an anchor target or a touch area's owner.
@@ -166,6 +167,9 @@ public:
     Widget();
     ~Widget() override;
     bool isWidget() const noexcept final { return true; }
+    // This widget as a panel, or null: a virtual call instead of a dynamic_cast on the paths
+    // that walk every widget of the tree each frame.
+    virtual const Panel* asPanel() const noexcept { return nullptr; }
 
     // Depth orders drawing and touches inside the widget's panel group.
     int depth = 0;
@@ -260,6 +264,7 @@ public:
     // Shifts every child (the scroll position of a scroll view), in UI units.
     Vec2 contentOffset;
     std::string describe() const override;
+    const Panel* asPanel() const noexcept final { return this; }
 };
 
 // A widget that shows a whole texture, stretched (or nine-sliced with a border in pixels).

@@ -61,7 +61,7 @@ namespace
 Affine ownTransform (const SceneObject& o) noexcept
 {
     Affine m = Affine::translation (o.localPosition.x, o.localPosition.y);
-    if (auto* w = dynamic_cast<const Widget*> (o.widget()); w != nullptr && w->rotation != 0.0f)
+    if (auto* w = static_cast<const Widget*> (o.widget()); w != nullptr && w->rotation != 0.0f)
         m = m.then (Affine::rotationDegrees (w->rotation));
     return m.then (Affine::scaling (o.localScale.x, o.localScale.y));
 }
@@ -69,7 +69,7 @@ Affine ownTransform (const SceneObject& o) noexcept
 Affine contentShift (const SceneObject& o) noexcept
 {
     for (auto& c : o.components())
-        if (auto* p = dynamic_cast<const Panel*> (c.get()))
+        if (auto* p = c->isWidget() ? static_cast<const Widget*> (c.get())->asPanel() : nullptr)
             if (p->contentOffset.x != 0.0f || p->contentOffset.y != 0.0f)
                 return Affine::translation (p->contentOffset.x, p->contentOffset.y);
     return {};
@@ -91,8 +91,8 @@ Panel* panelOf (const SceneObject& o) noexcept
 {
     for (auto* p = &o; p != nullptr; p = p->parent())
         for (auto& c : p->components())
-            if (auto* panel = dynamic_cast<Panel*> (c.get()))
-                return panel;
+            if (auto* panel = c->isWidget() ? static_cast<const Widget*> (c.get())->asPanel() : nullptr)
+                return const_cast<Panel*> (panel);
     return nullptr;
 }
 
@@ -194,9 +194,9 @@ float Widget::effectiveAlpha() const noexcept
     float a = colour.a;
     for (auto* p = object().parent(); p != nullptr; p = p->parent())
         for (auto& c : p->components())
-            if (auto* w = dynamic_cast<const Widget*> (c.get()))
+            if (c->isWidget())
             {
-                a *= w->colour.a;
+                a *= static_cast<const Widget*> (c.get())->colour.a;
                 break;
             }
     return a;

@@ -260,6 +260,7 @@ void Engine::prepare (int sampleRate, int blockSize)
         h.fill (0.0f);
     pauseState = pausedPub.load() ? 2 : 0;
     rendered.store (0);
+    quietBlocks = 0;
     clock = 0;
     clockPub.store (0);
 }
@@ -833,6 +834,7 @@ void Engine::processGroups (int n) noexcept
 
 void Engine::renderBlock (float* out, int n) noexcept
 {
+    bool sounding = pauseState == 1 || pauseState == 3;
     if (pauseState == 2)
     {
         std::memset (out, 0, sizeof (float) * (size_t) n * 2);
@@ -843,7 +845,10 @@ void Engine::renderBlock (float* out, int n) noexcept
             b.hasInput = false;
         for (auto& v : voices)
             if (v.assigned && ((v.playing && v.source != nullptr) || v.tailActive))
+            {
                 renderVoice (v, n);
+                sounding = true;
+            }
         // Voices mix interleaved (one pair store per frame); the effects work on the two sides.
         for (auto& b : buses)
         {
@@ -869,6 +874,8 @@ void Engine::renderBlock (float* out, int n) noexcept
             std::memset (m, 0, sizeof (float) * 2 * (size_t) n);   // ready for the next block
         }
         processGroups (n);
+        for (auto& b : buses)
+            sounding = sounding || b.active;
         float* ml = bus (Group::master).l.get();
         float* mr = bus (Group::master).r.get();
         // The limiter sits before the listener: what is heard, recorded, tapped and written.
@@ -932,6 +939,12 @@ void Engine::renderBlock (float* out, int n) noexcept
             want -= chunk;
         }
     }
+    // A tap (the mix recorder's, subscribed all the time) hears the same silence in any case; an
+    // output file or the microphone feed keep the pace of real time.
+    sounding = sounding || output != nullptr || micFeed != nullptr;
+    for (int j = 0; j < 2 * n && ! sounding; ++j)
+        sounding = out[j] != 0.0f;      // a reverb still ringing
+    quietBlocks = sounding ? 0 : std::min (quietBlocks + 1, quietAfterBlocks);
     rendered.fetch_add (n, std::memory_order_release);
 }
 

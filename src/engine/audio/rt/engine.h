@@ -116,6 +116,10 @@ public:
     int latencyFrames() const noexcept { return limiterPub.load (std::memory_order_acquire) ? limiter.latency() : 0; }
     bool isPaused() const noexcept { return pausedPub.load (std::memory_order_acquire); }
     int sampleRate() const noexcept { return rate; }
+    // Audio thread: nothing has sounded or rung for a while and nothing can sound before the next
+    // command (no voice, no effect ringing, no output file or microphone feed running). The
+    // output is silence until then; a device nobody hears may render it in bursts.
+    bool isQuiet() const noexcept { return quietBlocks >= quietAfterBlocks; }
     int blockSize() const noexcept { return block; }
 
     struct VoiceState
@@ -217,6 +221,11 @@ private:
     const TapList* taps = nullptr;
     OutputSink* output = nullptr;
     MicFeed* micFeed = nullptr;
+
+    // Blocks in a row with nothing sounding; quiet after enough of them to have flushed the
+    // limiter's look-ahead and the spectrum's history with silence.
+    static constexpr int quietAfterBlocks = 32;
+    int quietBlocks = 0;
 
     std::array<float, SpectrumFrames::size> history[2] {};
     int historyPos = 0;

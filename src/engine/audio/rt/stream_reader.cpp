@@ -1,10 +1,10 @@
 #include "engine/audio/rt/stream_reader.h"
 
 #include "engine/audio/decode.h"
+#include "engine/audio/rt/alarm.h"
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -32,7 +32,7 @@ public:
         readers.push_back (r);
         if (! thread.joinable())
             thread = std::thread ([this] { run(); });
-        wake.notify_one();
+        alarm.ring();
     }
     bool allReady (std::int64_t ahead)
     {
@@ -47,42 +47,91 @@ public:
         std::lock_guard lock (mutex);     // the worker holds it while it serves a reader
         readers.erase (std::remove (readers.begin(), readers.end(), r), readers.end());
     }
+    // A voice may soon read somewhere new: a dozing worker looks again at once.
+    void nudge() noexcept
+    {
+        nudges.fetch_add (1);
+        if (dozing.exchange (false))
+            alarm.ring();
+    }
     ~StreamWorker()
     {
         {
             std::lock_guard lock (mutex);
             quit = true;
         }
-        wake.notify_one();
+        alarm.ring();
         if (thread.joinable())
             thread.join();
     }
 
 private:
+    using clock = std::chrono::steady_clock;
+    // While voices read (their positions move), a seek was asked for or there was work, the
+    // worker looks every few milliseconds; after a while without any of these it dozes, woken by
+    // a nudge (a command to the audio engine, an offline render waiting) or a slow check.
+    static constexpr auto lookInterval = std::chrono::milliseconds (3);
+    static constexpr auto dozeInterval = std::chrono::milliseconds (250);
+    static constexpr auto awakeFor = std::chrono::milliseconds (300);
+
     void run()
     {
         std::unique_lock lock (mutex);
+        std::int64_t lastWanted = -1;
+        auto awakeUntil = clock::now() + awakeFor;
         while (! quit)
         {
+            const auto seen = nudges.load();
             bool busy = false;
+            std::int64_t wanted = 0;
             for (auto* r : readers)
+            {
                 busy = r->service() || busy;
-            if (readers.empty())
-                wake.wait (lock, [this] { return quit || ! readers.empty(); });
-            else if (! busy)
-                wake.wait_for (lock, std::chrono::milliseconds (3));
-            else
+                wanted += r->wantedFrame();
+            }
+            const auto now = clock::now();
+            if (busy || wanted != lastWanted)
+                awakeUntil = now + awakeFor;
+            lastWanted = wanted;
+            if (busy && ! readers.empty())
             {
                 // Let the main thread in between two rounds.
                 lock.unlock();
                 std::this_thread::yield();
                 lock.lock();
+                continue;
             }
+            const bool none = readers.empty();
+            const bool doze = none || now >= awakeUntil;
+            if (doze)
+            {
+                // Dozing is said before the last look at the nudges: a nudge either comes before
+                // that look and is seen, or finds the worker dozing and wakes it.
+                dozing.store (true);
+                if (nudges.load() != seen)
+                {
+                    dozing.store (false);
+                    awakeUntil = now + awakeFor;
+                    continue;
+                }
+            }
+            lock.unlock();
+            bool woken = true;
+            if (none)
+                alarm.sleep();
+            else
+                woken = alarm.sleepUntil (clock::now() + (doze ? dozeInterval : lookInterval));
+            lock.lock();
+            dozing.store (false);
+            if (woken)
+                awakeUntil = clock::now() + awakeFor;
         }
     }
 
     std::mutex mutex;
-    std::condition_variable wake;
+    Alarm alarm;
+    std::atomic<bool> dozing { false };
+    std::atomic<std::uint64_t> nudges { 0 };
     std::vector<StreamReader*> readers;
     std::thread thread;
     bool quit = false;
@@ -90,11 +139,13 @@ private:
 } // namespace
 
 void registerStreamReader (StreamReader* reader) { StreamWorker::get().add (reader); }
+void nudgeStreamWorker() noexcept { StreamWorker::get().nudge(); }
 void unregisterStreamReader (StreamReader* reader) { StreamWorker::get().remove (reader); }
 
 void waitForStreams (std::int64_t framesAhead, int timeoutMs)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    StreamWorker::get().nudge();
     while (! StreamWorker::get().allReady (framesAhead) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for (std::chrono::microseconds (100));
 }

@@ -59,6 +59,9 @@ public:
     // True when the frames the next `frames` reads need are decoded (or never will be).
     bool hasAhead (std::int64_t frames) const noexcept;
 
+    // Where the voice reads next, as far as the worker knows.
+    std::int64_t wantedFrame() const noexcept { return wanted.load (std::memory_order_relaxed); }
+
     std::uint64_t underruns() const noexcept { return misses.load (std::memory_order_relaxed); }
     bool ready() const noexcept { return headReady.load (std::memory_order_acquire); }
 
@@ -89,4 +92,7 @@ void registerStreamReader (StreamReader* reader);
 // it decoded, so an offline render does not depend on how fast the worker runs.
 void waitForStreams (std::int64_t framesAhead, int timeoutMs);
 void unregisterStreamReader (StreamReader* reader);
+// Main thread: the audio engine got commands (a voice may start or seek), so a worker that dozes
+// while no voice reads looks at its readers again at once.
+void nudgeStreamWorker() noexcept;
 } // namespace engine::audio::rt
