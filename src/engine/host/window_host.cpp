@@ -8,6 +8,7 @@
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/host/hooks.h"
+#include "engine/host/x11_visibility.h"
 #include "engine/ui/render.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -70,8 +71,9 @@ int keyCode (const juce::KeyPress& k)
 // The engine's screen in a window. Frames are paced to the display: the peer's vertical blank
 // calls run a frame whenever one is due at 60 a second (a faster display skips blanks), and a
 // slow timer keeps the engine running when no blanks come (no peer). Each frame repaints only
-// the areas that changed since the previous one, and nothing while the window is minimised or
-// not showing; the peer merges the areas and paints them once per blank.
+// the areas that changed since the previous one, and nothing while the window is minimised, not
+// showing or covered whole by other windows; the peer merges the areas and paints them once per
+// blank.
 // MIDI notes from every MIDI input of the system, queued for the next frame, where they reach
 // engine::Input as a script's `midi` lines do. JUCE calls back on its MIDI thread; the lock is
 // held only to copy an event. Inputs that appear later are opened when rescan() finds them.
@@ -160,6 +162,7 @@ public:
 
     ~EngineView() override
     {
+        stopWatchingCovers();
         queue->alive = false;
         queue->midi = nullptr;
         stopTimer();
@@ -258,13 +261,15 @@ private:
             onPoll();
         }
         // Whether the window shows (not minimised) asks the X server, so it is asked a few
-        // times a second, not every frame.
+        // times a second, not every frame. Whether other windows cover it the server tells the
+        // cover watch when it changes.
         if (eng.frameCount() >= nextShowCheck)
         {
             showing = isShowing();
             nextShowCheck = eng.frameCount() + 15;
+            watchCovers();
         }
-        if (showing)
+        if (showing && ! (covers != nullptr && covers->covered()))
         {
             if (hidden)
                 damage.invalidate();        // what the window shows was not followed meanwhile
@@ -293,6 +298,36 @@ private:
             vblank = {};
             onQuit();
         }
+    }
+
+    // Follows what covers the window once it has a native window.
+    void watchCovers()
+    {
+        if (coversTried || getPeer() == nullptr)
+            return;
+        coversTried = true;
+        covers = CoverWatch::open (reinterpret_cast<std::uintptr_t> (getPeer()->getNativeHandle()));
+        if (covers == nullptr)
+        {
+            log().info ("window: what covers the window is not followed (no X connection for it)");
+            return;
+        }
+        juce::LinuxEventLoop::registerFdCallback (covers->descriptor(), [this] (int) {
+            if (covers == nullptr || ! covers->read())
+                return;
+            const auto drawn = std::to_string (painted);
+            if (covers->covered())
+                log().info ("window: covered by other windows after " + drawn + " frames drawn; nothing is drawn while it is");
+            else
+                log().info ("window: uncovered after " + drawn + " frames drawn");
+            wake();                         // the next blank lists the frame and repaints it whole
+        });
+    }
+    void stopWatchingCovers()
+    {
+        if (covers != nullptr)
+            juce::LinuxEventLoop::unregisterFdCallback (covers->descriptor());
+        covers.reset();
     }
 
     void paint (juce::Graphics& g) override
@@ -373,6 +408,8 @@ private:
     std::uint64_t listed = ~std::uint64_t (0);
     std::uint64_t nextShowCheck = 0;
     bool showing = true, hidden = false;
+    std::unique_ptr<CoverWatch> covers;
+    bool coversTried = false;
     static constexpr int restAfterFrames = 30;     // half a second without a redraw
     int quietFrames = 0;
     static constexpr int watchInterval = 1000, fallbackInterval = 100;     // milliseconds

@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""The program's window under a virtual display (Xvfb), with windows of this check's own over it:
+a window that covers only part of it leaves it drawing; one that covers all of it stops the
+drawing, like minimising does; taking it away brings the drawing back. A row plays meanwhile
+(a click starts pad A1), so its progress bar and the clock's hand move and the window would
+otherwise draw every frame. The window host reports each change with the frames drawn so far.
+
+Exits 77 (skipped) when Xvfb or xdotool is missing, except in CI (the environment variable CI
+set), where a missing tool fails the check.
+
+usage: window_cover_check.py PROGRAM
+"""
+import ctypes
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SCREEN = (1280, 720)
+
+
+class Failed(Exception):
+    pass
+
+
+def wait_for(what, condition, timeout=30.0):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if condition():
+            return
+        time.sleep(0.05)
+    raise Failed("timed out waiting for " + what)
+
+
+class Cover:
+    """A plain window of this check's own (Xlib through ctypes), mapped on top of the others."""
+
+    def __init__(self, display):
+        self.lib = ctypes.CDLL("libX11.so.6")
+        self.lib.XOpenDisplay.restype = ctypes.c_void_p
+        self.lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.lib.XCreateSimpleWindow.restype = ctypes.c_ulong
+        self.lib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                                 ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                                 ctypes.c_ulong]
+        for name in ("XMapRaised", "XUnmapWindow"):
+            getattr(self.lib, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.lib.XMoveResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                               ctypes.c_uint, ctypes.c_uint]
+        self.lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.dpy = self.lib.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise Failed("cannot open the display")
+        root = self.lib.XDefaultRootWindow(self.dpy)
+        self.window = self.lib.XCreateSimpleWindow(self.dpy, root, 0, 0, 10, 10, 0, 0, 0x336699)
+
+    def show(self, x, y, width, height):
+        self.lib.XMoveResizeWindow(self.dpy, self.window, x, y, width, height)
+        self.lib.XMapRaised(self.dpy, self.window)
+        self.lib.XSync(self.dpy, 0)
+
+    def hide(self):
+        self.lib.XUnmapWindow(self.dpy, self.window)
+        self.lib.XSync(self.dpy, 0)
+
+    def close(self):
+        self.lib.XCloseDisplay(self.dpy)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    program = os.path.abspath(sys.argv[1])
+    in_ci = os.environ.get("CI", "") not in ("", "0", "false")
+    for tool in ("Xvfb", "xdotool"):
+        if shutil.which(tool) is None:
+            print(("missing in CI, so nothing was tested: " if in_ci else "skipped: no ") + tool)
+            return 1 if in_ci else 77
+    tmp = tempfile.mkdtemp(prefix="traxelo-window-cover-")
+    home, data = os.path.join(tmp, "home"), os.path.join(tmp, "data")
+    os.makedirs(home)
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp"],
+                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    app = None
+    cover = None
+    log_path = os.path.join(tmp, "app.log")
+
+    def log_text():
+        with open(log_path) as f:
+            return f.read()
+
+    def drawn(kind):
+        """The frames drawn at each report of `kind` ("covered" or "uncovered"), in order."""
+        pattern = r"window: %s (?:by other windows )?after (\d+) frames drawn" % kind
+        return [int(n) for n in re.findall(pattern, log_text())]
+
+    try:
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(r, 16)
+            if not chunk:
+                raise Failed("Xvfb did not start")
+            number += chunk
+        display = ":" + number.decode().strip()
+        env = dict(os.environ, DISPLAY=display, HOME=home, TRAXELO_WINDOW_SECONDS="120", TRAXELO_WINDOW_SIZE="960x540")
+        with open(log_path, "w") as log:
+            app = subprocess.Popen([program, "--fresh", "--data-dir", data], env=env, stdout=log, stderr=subprocess.STDOUT)
+
+        def window():
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.pid)], env=env,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
+            return int(out[0]) if out else 0
+
+        wait_for("the window", lambda: "window: open" in log_text() and window() != 0, 60)
+        time.sleep(1.0)
+        win = window()
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(win)], env=env,
+                                  stdout=subprocess.PIPE, text=True, check=True).stdout
+        g = dict(line.split("=", 1) for line in geometry.split())
+        x, y, width, height = int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+        # Pad A1 (the first of the Drums row), where the main screen has it at any window size.
+        subprocess.run(["xdotool", "mousemove", str(x + int(width * 0.133)), str(y + int(height * 0.207)), "click", "1"],
+                       env=env, check=True)
+        wait_for("pad A1 to play", lambda: "nameButton=bDrum1" in log_text(), 10)
+        time.sleep(1.0)
+
+        cover = Cover(display)
+        # Half of the window covered: it goes on drawing, and says nothing.
+        cover.show(x, y, width // 2, height)
+        time.sleep(1.5)
+        if drawn("covered"):
+            raise Failed("a window covering half of it stopped the drawing")
+        # All of it covered: the drawing stops until the cover goes.
+        cover.show(0, 0, SCREEN[0], SCREEN[1])
+        wait_for("the window to be covered", lambda: len(drawn("covered")) == 1, 10)
+        time.sleep(2.0)
+        cover.hide()
+        wait_for("the window to be uncovered", lambda: len(drawn("uncovered")) == 1, 10)
+        time.sleep(2.0)
+        # Covered again, to read how much it drew after it was uncovered.
+        cover.show(0, 0, SCREEN[0], SCREEN[1])
+        wait_for("the window to be covered again", lambda: len(drawn("covered")) == 2, 10)
+        covered, uncovered = drawn("covered"), drawn("uncovered")
+        print("frames drawn: %d when covered, %d when uncovered 2 s later, %d when covered again 2 s after that"
+              % (covered[0], uncovered[0], covered[1]))
+        # The one frame allowed is the uncovered part the server asks for at the moment the
+        # cover goes, which may be drawn before the report.
+        if uncovered[0] - covered[0] > 1:
+            raise Failed("%d frames were drawn while the window was covered" % (uncovered[0] - covered[0]))
+        if covered[1] - uncovered[0] < 5:
+            raise Failed("the window did not draw again once uncovered (%d frames)" % (covered[1] - uncovered[0]))
+        print("ok: nothing was drawn while the window was covered whole; half covered and uncovered it drew")
+        return 0
+    except Failed as e:
+        print("FAILED:", e)
+        sys.stdout.write(log_text()[-3000:])
+        return 1
+    finally:
+        if cover is not None:
+            cover.close()
+        if app is not None:
+            app.terminate()
+            try:
+                app.wait(10)
+            except subprocess.TimeoutExpired:
+                app.kill()
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
