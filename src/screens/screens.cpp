@@ -5,6 +5,7 @@
 #include "screens/clock_face.h"
 #include "screens/device_notice.h"
 #include "screens/failure_notices.h"
+#include "screens/hooks.h"
 #include "screens/instrument.h"
 #include "screens/key_map.h"
 #include "screens/piano.h"
@@ -44,6 +45,7 @@ void registerScreens (engine::Engine& engine)
         attachFailureNotices (s);
         attachPause (s);
         attachSkins (s);
+        attachHooks (s);
     });
 }
 } // namespace screens

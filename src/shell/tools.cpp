@@ -1,6 +1,7 @@
 #include "shell/tools.h"
 
 #include "engine/core/log.h"
+#include "engine/ui/ui.h"
 
 #include <string>
 
@@ -34,5 +35,13 @@ engine::Colour HexToColor (engine::Colour fallback, std::string_view hex)
         return fallback;
     }
     return { rgb[0], rgb[1], rgb[2], 1.0f };
+}
+
+void ZorAnaliticsListenOnClickEvent (engine::ui::Button& b, const std::string&)
+{
+    // The handler's address is its key, so the list holds it at most once.
+    static const char sharedHandler = 0;
+    if (! b.clickActions.contains (&sharedHandler))
+        b.clickActions.add ([] {}, &sharedHandler);
 }
 } // namespace shell::Tools
