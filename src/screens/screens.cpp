@@ -6,6 +6,7 @@
 #include "screens/device_notice.h"
 #include "screens/failure_notices.h"
 #include "screens/hooks.h"
+#include "screens/follow_us.h"
 #include "screens/instrument.h"
 #include "screens/key_map.h"
 #include "screens/piano.h"
@@ -14,6 +15,7 @@
 #include "screens/recording.h"
 #include "screens/skins.h"
 #include "screens/tracks.h"
+#include "screens/visualizer.h"
 
 #include "engine/core/engine.h"
 #include "services/custom_resources_manager.h"
@@ -44,8 +46,10 @@ void registerScreens (engine::Engine& engine)
         attachDeviceNotice (s);
         attachFailureNotices (s);
         attachPause (s);
+        attachVisualizer (s);
         attachSkins (s);
         attachHooks (s);
+        attachFollowUs (s);
     });
 }
 } // namespace screens

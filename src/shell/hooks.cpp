@@ -7,7 +7,6 @@
 #include "engine/ui/ui.h"
 #include "services/zor_events.h"
 
-#include <cctype>
 #include <cmath>
 
 namespace shell
@@ -71,44 +70,14 @@ void bunner::awake()
         ui::setAlpha (object(), 0.0f);
 }
 
-namespace
-{
-// Whether `url` is a web link that may be handed to the browser: "http://" or "https://" with a
-// host, and no blank, quote, control or non-ASCII character.
-bool isWebLink (const std::string& url)
-{
-    auto starts = [&] (const char* p) {
-        const std::string prefix (p);
-        if (url.size() <= prefix.size())
-            return false;
-        for (std::size_t i = 0; i < prefix.size(); ++i)
-            if (std::tolower (static_cast<unsigned char> (url[i])) != prefix[i])
-                return false;
-        return url[prefix.size()] != '/';
-    };
-    if (! starts ("http://") && ! starts ("https://"))
-        return false;
-    for (unsigned char c : url)
-        if (c <= ' ' || c >= 0x7f || c == '"' || c == '\'' || c == '\\' || c == '<' || c == '>' || c == '`')
-            return false;
-    return true;
-}
-} // namespace
-
 void GoToProVersion::OpenUrl()
 {
-    auto& eng = engine();
-    if (! isWebLink (url))
-    {
-        engine::log().warning (badUrl);
-        return;
-    }
-    // The engine's link opener hands the link to the system's browser; a host without one (the
-    // headless host, tests) only logs it.
-    if (eng.openUrl)
-        eng.openUrl (url);
-    else
-        engine::log().info ("GoToProVersion: " + url);
+    // The engine's link opener takes web links only and hands them to the user's browser (a host
+    // without one logs them); anything refused or failed is a bad link.
+    engine().openUrl (url, [] (bool opened, const std::string&) {
+        if (! opened)
+            engine::log().warning (badUrl);
+    });
 }
 
 void GoToProVersion::start()

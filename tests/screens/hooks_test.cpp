@@ -138,12 +138,13 @@ TEST (MainScreenHooks, TheWordmarkOpensTheSetLink)
     TRAXELO_NEEDS (haveAssets(), "the generated assets");
     testsupport::ScratchDir dir ("hooks-link");
     MainScreen s (dir.path, "https://example.org/pro");
-    std::vector<std::string> opened;
-    s.e->openUrl = [&] (const std::string& u) { opened.push_back (u); };
+    testsupport::LogCapture log;
     auto* link = s.get ("Wordmark").getComponent<shell::GoToProVersion>();
     ASSERT_NE (link, nullptr);
     click (s.get ("Wordmark"));
-    EXPECT_EQ (opened, (std::vector<std::string> { "https://example.org/pro" }));
+    s.e->tick (1.0 / 60.0);
+    EXPECT_EQ (log.count ("not opened): https://example.org/pro"), 1u);
+    EXPECT_FALSE (log.contains (shell::GoToProVersion::badUrl));
 }
 
 // The selected recordings tab's caption is in the colour of the theme shown, through switches

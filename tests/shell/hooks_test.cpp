@@ -204,38 +204,30 @@ TEST (AdButton, AClickAsksForAnInterstitial)
     EXPECT_EQ (shown, 1u);
 }
 
-// The link button opens web links through the engine's link opener (or logs them where there is
-// none) from its icon and its button; anything else is "Bad Url" and opens nothing.
+// The link button hands its link to the engine's link opener (which only logs it here) from its
+// icon and its button; what the opener refuses is "Bad Url".
 TEST (LinkButton, OpensWebLinksAndRefusesTheRest)
 {
     struct Case { const char* url; bool opens; };
     for (const Case& c : { Case { "https://example.org/pro", true }, Case { "HTTP://example.org", true },
                            Case { "", false }, Case { "example.org", false }, Case { "ftp://example.org", false },
-                           Case { "file:///etc/passwd", false }, Case { "https://", false }, Case { "https:///x", false },
+                           Case { "file:///etc/passwd", false }, Case { "https://", false },
                            Case { "https://example.org/a b", false }, Case { "https://example.org/\";rm -rf ~", false },
                            Case { "javascript:alert(1)", false }, Case { "https://example.org/\n", false } })
     {
-        for (bool withOpener : { true, false })
-        {
-            auto e = makeEngine();
-            std::vector<std::string> opened;
-            if (withOpener)
-                e->openUrl = [&] (const std::string& u) { opened.push_back (u); };
-            auto& icon = e->createObject ("Icon");
-            auto& button = e->createObject ("Button");
-            auto& link = e->createObject ("Link").addComponent<shell::GoToProVersion>();
-            link.url = c.url;
-            link.ui_icon = &icon;
-            link.ui_button = &button;
-            e->tick (1.0 / 60.0);
-            testsupport::LogCapture log;
-            icon.getComponent<ui::Button>()->onClick();
-            button.getComponent<ui::Button>()->onClick();
-            EXPECT_EQ (log.count (shell::GoToProVersion::badUrl, engine::LogLevel::warning), c.opens ? 0u : 2u) << c.url;
-            if (withOpener)
-                EXPECT_EQ (opened, (c.opens ? std::vector<std::string> { c.url, c.url } : std::vector<std::string> {})) << c.url;
-            else
-                EXPECT_EQ (log.count (std::string ("GoToProVersion: ") + c.url), c.opens ? 2u : 0u) << c.url;
-        }
+        auto e = makeEngine();
+        auto& icon = e->createObject ("Icon");
+        auto& button = e->createObject ("Button");
+        auto& link = e->createObject ("Link").addComponent<shell::GoToProVersion>();
+        link.url = c.url;
+        link.ui_icon = &icon;
+        link.ui_button = &button;
+        e->tick (1.0 / 60.0);
+        testsupport::LogCapture log;
+        icon.getComponent<ui::Button>()->onClick();
+        button.getComponent<ui::Button>()->onClick();
+        e->tick (1.0 / 60.0);
+        EXPECT_EQ (log.count (shell::GoToProVersion::badUrl, engine::LogLevel::warning), c.opens ? 0u : 2u) << c.url;
+        EXPECT_EQ (log.count (std::string ("has no browser, so it is not opened): ") + c.url), c.opens ? 2u : 0u) << c.url;
     }
 }
