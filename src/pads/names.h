@@ -11,6 +11,7 @@ inline constexpr const char* rows = "ABC";              // the six loop rows
 inline constexpr const char* oneShots = "fx";           // the twelve one-shot pads
 inline constexpr const char* topPads = "TopBtns";       // microphone and user track pads
 inline constexpr const char* knobs = "KrutilkaMain";    // the knobs
+inline constexpr const char* labels = "Labels";         // labels given the system font
 } // namespace tag
 
 namespace name
@@ -20,6 +21,7 @@ inline constexpr const char* uiRoot = "UI Root";
 inline constexpr const char* presetLabel = "Label";     // child of the preset button
 inline constexpr const char* neverStuttered = "L1";     // the top pad the stutter leaves alone
 inline constexpr const char* knobCaption = "KnobMode";  // the knob panel's caption
+inline constexpr const char* banner = "Banner";         // the ad banner's placeholder
 } // namespace name
 
 namespace key

@@ -132,10 +132,16 @@ void attachInstrument (engine::Screen& screen)
     if (auto& l10n = ui::localization (eng); ! l10n.isSet())
         l10n.select ("EN");
 
-    if (auto* root = screen.find (pads::name::uiRoot))
-        root->addComponent<pads::LoadingScript>();
-
     auto* bankObject = screen.find (pads::name::presetButton);
+    if (auto* root = screen.find (pads::name::uiRoot))
+    {
+        auto& loader = root->addComponent<pads::LoadingScript>();
+        loader.Preset = bankObject;
+        // The banner's placeholder, when the screen has one, is kept below the banner.
+        if (auto* banner = screen.find (pads::name::banner))
+            loader.bunner = ui::widgetOf (*banner);
+    }
+
     std::vector<engine::SceneObject*> rows, shots;
     attachRows (screen, bankObject, rows);
     attachOneShots (screen, shots);
