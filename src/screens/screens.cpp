@@ -13,6 +13,7 @@
 #include "screens/recording.h"
 #include "screens/skins.h"
 #include "screens/tracks.h"
+#include "screens/visualizer.h"
 
 #include "engine/core/engine.h"
 #include "services/custom_resources_manager.h"
@@ -43,6 +44,7 @@ void registerScreens (engine::Engine& engine)
         attachDeviceNotice (s);
         attachFailureNotices (s);
         attachPause (s);
+        attachVisualizer (s);
         attachSkins (s);
     });
 }
