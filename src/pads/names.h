@@ -21,7 +21,6 @@ inline constexpr const char* uiRoot = "UI Root";
 inline constexpr const char* presetLabel = "Label";     // child of the preset button
 inline constexpr const char* neverStuttered = "L1";     // the top pad the stutter leaves alone
 inline constexpr const char* knobCaption = "KnobMode";  // the knob panel's caption
-inline constexpr const char* banner = "Banner";         // the ad banner's placeholder
 } // namespace name
 
 namespace key

@@ -136,10 +136,7 @@ void attachInstrument (engine::Screen& screen)
     if (auto* root = screen.find (pads::name::uiRoot))
     {
         auto& loader = root->addComponent<pads::LoadingScript>();
-        loader.Preset = bankObject;
-        // The banner's placeholder, when the screen has one, is kept below the banner.
-        if (auto* banner = screen.find (pads::name::banner))
-            loader.bunner = ui::widgetOf (*banner);
+        loader.Preset = bankObject;     // its `bunner` is linked where the banner's room is built
     }
 
     std::vector<engine::SceneObject*> rows, shots;

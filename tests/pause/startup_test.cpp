@@ -92,6 +92,9 @@ struct MainScreen
     std::string selected;                   // the table the screen selected
     std::map<std::string, Shown> labels;    // by object path
     std::string message;                    // the message overlay's text
+    bool bannerLinked = false;              // the settings loader's `bunner` is the banner's room
+    float bannerTop = -1.0f;                // the room's top anchor offset
+    int bannerLogged = 0;                   // information lines "0": the desktop's banner height
 };
 
 // Runs the program's screens headless for a second of virtual time under the given locale, with a
@@ -118,6 +121,7 @@ MainScreen runMainScreen (const Locale& locale)
     cfg.freshSettings = true;
     cfg.logToFile = false;
     MainScreen out;
+    testsupport::LogCapture log;
     {
         engine::Engine eng (cfg);
         screens::registerScreens (eng);
@@ -132,8 +136,17 @@ MainScreen runMainScreen (const Locale& locale)
         if (auto* m = eng.find ("Message"))
             if (auto* l = m->getComponent<ui::Label>())
                 out.message = l->text();
+        if (auto* room = eng.find ("BannerRoom"))
+            if (auto* root = eng.find ("UI Root"))
+                if (auto* loader = root->getComponent<pads::LoadingScript>())
+                {
+                    out.bannerLinked = loader->bunner != nullptr && loader->bunner == ui::widgetOf (*room);
+                    out.bannerTop = ui::widgetOf (*room)->topAnchor.absolute;
+                }
     }
     engine::audio::AudioSystem::instance().shutdown();
+    for (const auto& t : log.texts (engine::LogLevel::info))
+        out.bannerLogged += t == "0";
     return out;
 }
 } // namespace
@@ -221,8 +234,8 @@ TEST (Locale, EveryTextOfTheMainScreenFollowsTheLanguage)
 }
 
 // 0.05 s after the screen wakes, every label tagged "Labels" has the system font, bold, with a
-// letter spacing of 4; the other labels keep theirs.
-TEST (Locale, TaggedLabelsGetTheSystemFont)
+// letter spacing of 4; the other labels keep theirs. And the banner's room on a desktop.
+TEST (Locale, TaggedLabelsGetTheSystemFontAndTheDesktopHasNoBanner)
 {
     TRAXELO_NEEDS (haveAssets(), "the generated assets");
     const MainScreen s = runMainScreen ({ std::nullopt, std::nullopt, std::nullopt, "de_DE.UTF-8" });
@@ -237,6 +250,12 @@ TEST (Locale, TaggedLabelsGetTheSystemFont)
         }
     EXPECT_GT (tagged, 10);
     EXPECT_EQ (s.labels.at ("UI Root/ScrollPanel/Wordmark").spacingX, 14.0f);     // untagged: as built
+
+    // The desktop's ads facade reports no banner: the banner's room keeps the place the screen
+    // gave it, at the bottom edge, and nothing of the layout moves.
+    EXPECT_TRUE (s.bannerLinked);
+    EXPECT_EQ (s.bannerTop, 0.0f);
+    EXPECT_EQ (s.bannerLogged, 1);
 }
 
 namespace
@@ -264,7 +283,7 @@ struct BannerWorld
         eng->registerScreen ("Main", 1, [this] (engine::Screen& s) {
             auto& root = s.createObject ("UI Root");
             root.addComponent<ui::Widget>().setSize (1920, 1080);
-            auto& b = root.createChild ("Banner");
+            auto& b = root.createChild ("BannerRoom");
             banner = &b.addComponent<ui::Widget>();
             banner->setAnchor (ui::Edge::top, &root, 1.0f, -7.0f);
             root.addComponent<pads::LoadingScript>().bunner = banner;
