@@ -144,6 +144,9 @@ public:
     Resources& resources() noexcept { return res; }
     // Opens a link in the system's browser (the host decides how; by default it is only logged).
     std::function<void (const std::string& url)> openUrl;
+    // Opens the audio settings panel (device type, output and input, sample rate, buffer size);
+    // set by a host that can show it (the window), unset elsewhere. False when it cannot open.
+    std::function<bool()> openAudioSettings;
 
     // Host hooks, run at the start and at the end of every frame.
     void addFrameStartHook (std::function<void()> hook) { startHooks.push_back (std::move (hook)); }
