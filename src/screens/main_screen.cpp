@@ -402,11 +402,12 @@ void buildBars (Builder& b, SceneObject& scroll, SceneObject& centre, SceneObjec
     auto& bottom = b.child (scroll, "BottomBar");
     b.sliced (bottom, b.res ("Bkg1/04 bottom bar"), 1920, 136, depthPanel, 36).setAnchors (b.root, 0, 0, 1, 0, 0, 0, 0, 136);
 
-    // The spectrum: a frame holding one cell template.
+    // The spectrum: its frame's art, and inside the art's border the area the cells tile, which
+    // holds the cell template.
     auto& vis = b.child (scroll, "Visualizer");
-    b.box (vis, 396, 116).setAnchors (b.root, 0, 1, 0, 1, 24, -130, 420, -14);
+    b.sliced (vis, b.tex ("spectrum frame"), 396, 116, depthPanel + 5, 24).setAnchors (b.root, 0, 1, 0, 1, 24, -130, 420, -14);
     auto& frame = b.child (vis, "Visualizer_BG");
-    b.stretch (b.sliced (frame, b.tex ("spectrum frame"), 396, 116, depthPanel + 5, 24), vis);
+    b.stretch (b.box (frame, 372, 92), vis, 12);
     auto& cell = b.child (frame, "Visualizer_element");
     auto& cellSprite = b.sprite (cell, "cell", 16, 16, depthPad);
     cellSprite.colour = orange;
@@ -545,9 +546,13 @@ void buildRight (Builder& b, SceneObject& unscroll)
     button ("ResetButton", "reset button", 1, 3, "reset");
     button ("TutLock", "tutorial off", 0, 4, "tutorial");
     button ("FollowUsButton", "follow us", 1, 4, "followUs");
-    // The follow-us list opens above its button (its container; the links are made at start).
+    // The follow-us list opens above its button (its container, a group over the screen with the
+    // shade; the links are made at start).
     auto& list = b.child (grid, "FollowUsList", {}, 80, 120);
-    b.box (list, 108, 600).setAlpha (0.0f);
+    auto& lp = list.addComponent<ui::Panel>();
+    lp.panelDepth = groupFollowUs;
+    lp.setSize (108, 600);
+    lp.setAlpha (0.0f);
 
     // The recording clock in the bottom right corner.
     auto& clock = b.child (unscroll, "Clock");

@@ -5,6 +5,7 @@
 #include "screens/clock_face.h"
 #include "screens/device_notice.h"
 #include "screens/failure_notices.h"
+#include "screens/follow_us.h"
 #include "screens/instrument.h"
 #include "screens/key_map.h"
 #include "screens/piano.h"
@@ -13,6 +14,7 @@
 #include "screens/recording.h"
 #include "screens/skins.h"
 #include "screens/tracks.h"
+#include "screens/visualizer.h"
 
 #include "engine/core/engine.h"
 #include "services/custom_resources_manager.h"
@@ -43,7 +45,9 @@ void registerScreens (engine::Engine& engine)
         attachDeviceNotice (s);
         attachFailureNotices (s);
         attachPause (s);
+        attachVisualizer (s);
         attachSkins (s);
+        attachFollowUs (s);
     });
 }
 } // namespace screens
