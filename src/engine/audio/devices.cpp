@@ -279,6 +279,11 @@ public:
         }
         if (! playing())
             ensureNull();
+        // The panel shows the type that was tried (the system's first when none was asked for),
+        // so that a device of it, or another type, can be picked there.
+        if (manager.getCurrentAudioDeviceType().isEmpty())
+            if (const auto& types = manager.getAvailableDeviceTypes(); ! types.isEmpty())
+                manager.setCurrentAudioDeviceType (type.empty() ? types[0]->getTypeName() : juce::String (type), false);
     }
 
     // At run time (the `audio-device` command): the choice over what runs now.
