@@ -12,6 +12,7 @@
 #include "screens/pause.h"
 #include "screens/recording.h"
 #include "screens/skins.h"
+#include "screens/tour.h"
 #include "screens/tracks.h"
 
 #include "engine/core/engine.h"
@@ -43,6 +44,7 @@ void registerScreens (engine::Engine& engine)
         attachDeviceNotice (s);
         attachFailureNotices (s);
         attachPause (s);
+        attachTour (s);
         attachSkins (s);
     });
 }
