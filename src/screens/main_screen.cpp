@@ -402,11 +402,12 @@ void buildBars (Builder& b, SceneObject& scroll, SceneObject& centre, SceneObjec
     auto& bottom = b.child (scroll, "BottomBar");
     b.sliced (bottom, b.res ("Bkg1/04 bottom bar"), 1920, 136, depthPanel, 36).setAnchors (b.root, 0, 0, 1, 0, 0, 0, 0, 136);
 
-    // The spectrum: a frame holding one cell template.
+    // The spectrum: its frame's art, and inside the art's border the area the cells tile, which
+    // holds the cell template.
     auto& vis = b.child (scroll, "Visualizer");
-    b.box (vis, 396, 116).setAnchors (b.root, 0, 1, 0, 1, 24, -130, 420, -14);
+    b.sliced (vis, b.tex ("spectrum frame"), 396, 116, depthPanel + 5, 24).setAnchors (b.root, 0, 1, 0, 1, 24, -130, 420, -14);
     auto& frame = b.child (vis, "Visualizer_BG");
-    b.stretch (b.sliced (frame, b.tex ("spectrum frame"), 396, 116, depthPanel + 5, 24), vis);
+    b.stretch (b.box (frame, 372, 92), vis, 12);
     auto& cell = b.child (frame, "Visualizer_element");
     auto& cellSprite = b.sprite (cell, "cell", 16, 16, depthPad);
     cellSprite.colour = orange;

@@ -14,6 +14,7 @@
 #include "screens/skins.h"
 #include "screens/tour.h"
 #include "screens/tracks.h"
+#include "screens/visualizer.h"
 
 #include "engine/core/engine.h"
 #include "services/custom_resources_manager.h"
@@ -44,6 +45,7 @@ void registerScreens (engine::Engine& engine)
         attachDeviceNotice (s);
         attachFailureNotices (s);
         attachPause (s);
+        attachVisualizer (s);
         attachTour (s);
         attachSkins (s);
     });

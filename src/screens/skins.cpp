@@ -12,6 +12,7 @@
 #include "recording/rec_panel_scr.h"
 #include "shell/skins.h"
 #include "tracks/i_tunes.h"
+#include "visualizer/visualizer_init.h"
 
 namespace screens
 {
@@ -72,6 +73,13 @@ void swapFields (engine::Component& c, SkinSwap::Skin skin, const SkinSwap& s)
     {
         s.swap (skin, p->Tex_on);
         s.swap (skin, p->Tex_off);
+    }
+    else if (auto* p = dynamic_cast<visualizer::VisualizerInit*> (&c))
+    {
+        // The spectrum's cells shade from the theme colour.
+        p->C_down = s.colour (skin, p->C_down);
+        p->C_up = s.colour (skin, p->C_up);
+        p->recolour();
     }
 }
 } // namespace
