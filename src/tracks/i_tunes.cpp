@@ -179,12 +179,14 @@ void iTunes::update()
     }
     else if (fi == 1)
     {
-        // A track that played to its end shows as stopped, so the next press starts it again.
+        // A track that played to its end shows as stopped, so the next press starts it again. A
+        // voice at its end stops and rewinds to 0; a paused one (the pause control) keeps its
+        // place and stays on, so that the resume plays it on from there.
         if (auto* v = voice(); v != nullptr && v->clip() != nullptr)
         {
             if (v->isPlaying())
                 heardPlaying = true;
-            else if (heardPlaying)
+            else if (heardPlaying && v->position() <= 0.0)
                 prefs.setInt (object().name(), 0);
         }
     }

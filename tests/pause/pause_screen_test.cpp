@@ -3,7 +3,7 @@
 // pad M1 playing what it recorded, M2 recording, a mix recording): one pauses for a second and
 // resumes, the other does not. The paused run is silent from the pause on, and after the resume
 // it sounds exactly as the other run, shifted by the pause's length; its recording holds the same
-// sound without the paused stretch.
+// sound without the paused stretch. The same holds with a user track pad playing a loaded track.
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -15,6 +15,7 @@
 #include "pads/loading_script.h"
 #include "pause/pauser.h"
 #include "screens/screens.h"
+#include "tracks/i_tunes.h"
 #include "visualizer/mini_visualizer.h"
 #include "support/needs.h"
 
@@ -36,12 +37,12 @@ constexpr std::size_t fade = 64;     // the audio engine's declick fade on a pau
 
 bool haveAssets() { return fs::exists (fs::path (TRAXELO_ASSETS_DIR) / "presets" / "0" / "A1.wav"); }
 
-// A 1 kHz sine of amplitude 0.5 as a mono 32-bit float WAV file (the microphone's input).
-void writeTone (const fs::path& path, double seconds)
+// A sine of amplitude 0.5 (1 kHz: the microphone's input) as a mono 32-bit float WAV file.
+void writeTone (const fs::path& path, double seconds, double hz = 1000.0)
 {
     std::vector<float> mono ((std::size_t) (seconds * rate));
     for (std::size_t i = 0; i < mono.size(); ++i)
-        mono[i] = 0.5f * (float) std::sin (2.0 * M_PI * 1000.0 * (double) i / rate);
+        mono[i] = 0.5f * (float) std::sin (2.0 * M_PI * hz * (double) i / rate);
     std::ofstream out (path, std::ios::binary);
     auto u32 = [&] (std::uint32_t v) { out.write (reinterpret_cast<const char*> (&v), 4); };
     auto u16 = [&] (std::uint16_t v) { out.write (reinterpret_cast<const char*> (&v), 2); };
@@ -74,6 +75,8 @@ struct Seen
 {
     float aBar = -1.0f, shotBar = -1.0f;       // the right edge of "Up" on pads A1 and S1
     bool paused = false, m1Playing = false, m2Recording = false, aPlaying = false, shotPlaying = false;
+    bool trackLoaded = false, trackPlaying = false;     // the user track pad L1
+    double trackPosition = -1.0;
 };
 std::map<std::string, Seen>& seen()
 {
@@ -109,6 +112,13 @@ void addSeeCommand()
         };
         s.aBar = bar ("A1");
         s.shotBar = bar ("S1");
+        if (auto* o = e.find ("L1"))
+            if (auto* t = o->getComponent<tracks::iTunes>(); t != nullptr && t->voice() != nullptr)
+            {
+                s.trackLoaded = t->voice()->clip() != nullptr;
+                s.trackPlaying = t->voice()->isPlaying();
+                s.trackPosition = t->voice()->position();
+            }
         seen()[l.words[1]] = s;
         return true; }, 1, 1, true);
 }
@@ -118,9 +128,13 @@ struct Rendered
     std::vector<float> out, rec;
 };
 
-Rendered perform (const fs::path& dir, const std::string& script)
+// Runs the script on the main screen; `track`, when given, is put in the storage root (the top
+// folder of the file browser) as "track.wav" for a user track pad to load.
+Rendered perform (const fs::path& dir, const std::string& script, const fs::path& track = {})
 {
     fs::create_directories (dir / "storage");
+    if (! track.empty())
+        fs::copy_file (track, dir / "storage" / "track.wav", fs::copy_options::overwrite_existing);
     writeTone (dir / "tone.wav", 30.0);
     addSeeCommand();
     engine::audio::installHostHooks();
@@ -152,7 +166,7 @@ Rendered perform (const fs::path& dir, const std::string& script)
     Rendered r;
     r.out = samplesOf (dir / "out.wav");
     for (const auto& e : fs::recursive_directory_iterator (dir / "storage"))
-        if (e.path().extension() == ".wav")
+        if (e.path().extension() == ".wav" && e.path().filename() != "track.wav")
         {
             EXPECT_TRUE (r.rec.empty()) << "one recording only: " << e.path();
             r.rec = samplesOf (e.path());
@@ -286,6 +300,61 @@ TEST (PauseScreen, AOneShotStaysPausedAfterTheResume)
     EXPECT_TRUE (s["resumed"].aPlaying);
     ASSERT_FALSE (r.out.empty());
     EXPECT_TRUE (silent (r.out, (std::size_t) (2 * 1.2 * rate), (std::size_t) (2 * 1.45 * rate)));
+}
+
+// A user track loaded through the file browser into L1 plays beside row A. The pause silences
+// it with the rows from the next fixed step and keeps its position; the resume plays it on from
+// there, and the render after the resume is the render without the pause, shifted by its length.
+TEST (PauseScreen, AUserTrackPausesAndComesBackInPhase)
+{
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
+    const fs::path dir = fs::temp_directory_path() / ("traxelo-pause-track-" + std::to_string (::getpid()));
+    fs::create_directories (dir);
+    writeTone (dir / "track.wav", 12.0, 441.0);
+    // The browser names each entry by its whole path, which holds the run's folder.
+    auto script = [&] (const std::string& run, const std::string& rest) {
+        return "0.2 click A1\n"
+               "0.5 click L1\n"                                    // the browser opens on the storage root
+               "1.0 click \"" + (dir / run / "storage" / "track.wav").string() + "\"\n"
+               "2.0 click L1\n"                                    // the loaded track plays
+               "2.5 see playing\n" + rest;
+    };
+    seen().clear();
+    const Rendered plain = perform (dir / "plain", script ("plain", "5.5 quit\n"), dir / "track.wav");
+    const Rendered paused = perform (dir / "paused", script ("paused",
+        "2.6 click PauseButton\n"
+        "2.7 see paused\n"
+        "3.5 see still\n"
+        "3.6 click PauseOverlay\n"
+        "3.7 see resumed\n"
+        "6.5 quit\n"), dir / "track.wav");
+    fs::remove_all (dir);
+    ASSERT_FALSE (plain.out.empty());
+    ASSERT_FALSE (paused.out.empty());
+
+    auto& s = seen();
+    ASSERT_TRUE (s["playing"].trackLoaded);
+    EXPECT_TRUE (s["playing"].trackPlaying);
+    EXPECT_TRUE (s["playing"].aPlaying);
+    EXPECT_TRUE (s["paused"].paused);
+    EXPECT_FALSE (s["paused"].trackPlaying);
+    EXPECT_GT (s["paused"].trackPosition, 0.5);
+    EXPECT_EQ (s["still"].trackPosition, s["paused"].trackPosition);   // held where it stopped
+    EXPECT_TRUE (s["resumed"].trackPlaying);
+    EXPECT_TRUE (s["resumed"].aPlaying);
+    EXPECT_GT (s["resumed"].trackPosition, s["paused"].trackPosition);
+
+    const std::size_t pausedAt = firstDifference (paused.out, plain.out, 0);
+    const std::size_t silentAt = silenceFrom (paused.out, pausedAt);
+    const std::size_t resumedAt = soundFrom (paused.out, silentAt);
+    EXPECT_GT (pausedAt, (std::size_t) (2.6 * rate));
+    EXPECT_LT (pausedAt, (std::size_t) (2.65 * rate));
+    EXPECT_LE (silentAt - pausedAt, fade);
+    EXPECT_GT (resumedAt, (std::size_t) (3.6 * rate));
+    EXPECT_LT (resumedAt, (std::size_t) (3.65 * rate));
+    const std::size_t after = (std::size_t) (2.0 * rate);
+    EXPECT_LT (largestDifference (paused.out, resumedAt + fade, plain.out, pausedAt + fade, after), 1e-6f)
+        << "paused at frame " << pausedAt << ", resumed at " << resumedAt;
 }
 
 // A playing pad's bar grows with its position; a paused one stands still.
