@@ -544,9 +544,13 @@ void buildRight (Builder& b, SceneObject& unscroll)
     button ("ResetButton", "reset button", 1, 3, "reset");
     button ("TutLock", "tutorial off", 0, 4, "tutorial");
     button ("FollowUsButton", "follow us", 1, 4, "followUs");
-    // The follow-us list opens above its button (its container; the links are made at start).
+    // The follow-us list opens above its button (its container, a group over the screen with the
+    // shade; the links are made at start).
     auto& list = b.child (grid, "FollowUsList", {}, 80, 120);
-    b.box (list, 108, 600).setAlpha (0.0f);
+    auto& lp = list.addComponent<ui::Panel>();
+    lp.panelDepth = groupFollowUs;
+    lp.setSize (108, 600);
+    lp.setAlpha (0.0f);
 
     // The recording clock in the bottom right corner.
     auto& clock = b.child (unscroll, "Clock");

@@ -305,6 +305,7 @@ void Engine::tick (double realDelta)
     runUpdates();
     runDelayedCalls();
     runTasks();
+    lnk.poll();
     forLive ([] (Component& c) { c.lateUpdate(); });
     for (std::size_t i = 0; i < lateHooks.size(); ++i)
         lateHooks[i]();

@@ -13,6 +13,7 @@
 // Everything here is main-thread only.
 #include "engine/core/app.h"
 #include "engine/core/input.h"
+#include "engine/core/links.h"
 #include "engine/core/object.h"
 #include "engine/core/resources.h"
 #include "engine/core/settings.h"
@@ -142,8 +143,10 @@ public:
     Input& input() noexcept { return keys; }
     AppInfo& app() noexcept { return info; }
     Resources& resources() noexcept { return res; }
-    // Opens a link in the system's browser (the host decides how; by default it is only logged).
-    std::function<void (const std::string& url)> openUrl;
+    // Links opened in the user's browser. By default a link is only logged; the window host
+    // switches to the browser. See links.h for what is opened and how the outcome arrives.
+    Links& links() noexcept { return lnk; }
+    void openUrl (const std::string& url, Links::Done done = {}) { lnk.open (url, std::move (done)); }
 
     // Host hooks, run at the start and at the end of every frame.
     void addFrameStartHook (std::function<void()> hook) { startHooks.push_back (std::move (hook)); }
@@ -183,6 +186,7 @@ private:
     Input keys;
     AppInfo info;
     Resources res;
+    Links lnk;
 
     struct RegisteredScreen { std::string name; int buildIndex; ScreenBuilder builder; };
     std::vector<RegisteredScreen> registered;

@@ -481,6 +481,8 @@ int runWindow (Engine& engine, const WindowOptions& options)
         else
             log().warning ("window: no audio output");
     }
+    // A user at the window has a desktop: links go to their browser.
+    engine.links().mode = Links::Mode::browser;
     auto window = std::make_unique<MainWindow> (engine, options);
     bool closing = false;
     auto stop = [&] {
