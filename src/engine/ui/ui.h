@@ -249,6 +249,12 @@ Widget* widgetOf (const SceneObject& object) noexcept;
 // Sets the alpha of the object's widget (does nothing without one).
 void setAlpha (SceneObject& object, float alpha);
 float alphaOf (const SceneObject& object);
+// The object's pivot point (its position) in UI (world) units, through every parent's position,
+// rotation, scale and scroll offset.
+Vec2 worldPosition (const SceneObject& object) noexcept;
+// Moves the object so that its pivot point is at `world`. False, and nothing moves, when a
+// parent is scaled to nothing (no local position reaches that point).
+bool setWorldPosition (SceneObject& object, Vec2 world) noexcept;
 
 // A group of widgets: its depth orders the whole group against other panels and it may clip its
 // subtree to its rectangle (scroll views). Its alpha multiplies its subtree like any widget's.

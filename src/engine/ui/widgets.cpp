@@ -374,6 +374,26 @@ float alphaOf (const SceneObject& object)
     return w != nullptr ? w->alpha() : 1.0f;
 }
 
+Vec2 worldPosition (const SceneObject& object) noexcept
+{
+    return detail::objectToWorld (object).apply ({ 0.0f, 0.0f });
+}
+
+bool setWorldPosition (SceneObject& object, Vec2 world) noexcept
+{
+    Vec2 local = world;
+    if (auto* p = object.parent())
+    {
+        const detail::Affine m = detail::childSpaceToWorld (*p);
+        if (std::abs (m.a * m.d - m.b * m.c) < 1e-12f)
+            return false;
+        local = m.inverted().apply (world);
+    }
+    object.localPosition.x = local.x;
+    object.localPosition.y = local.y;
+    return true;
+}
+
 std::string Panel::describe() const
 {
     std::ostringstream s;
