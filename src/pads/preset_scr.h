@@ -53,6 +53,10 @@ public:
     double tau() const;
     // Sets the clock to 0. Inside a CommandBatch the reset lands at the batch's frame.
     void resetClock();
+    // The clock stops or goes on as `pause` says, now (each fixed step does it too). Inside a
+    // CommandBatch it lands at the batch's frame, so a pause outside the fixed step freezes the
+    // clock at the same frame as the voices.
+    void followPause();
 
     void presser();
     void LoadPreset (int pr);
@@ -68,7 +72,6 @@ public:
     void onApplicationPause (bool paused) override;
 
 private:
-    void followPause();
     LoopTable noLoops;
     ShotTable noShots;
     bool clockPaused = false;

@@ -47,7 +47,8 @@ void pauser::AllStop()
     isPaused = true;
     auto& eng = engine();
     engine::ui::setAlpha (object(), 1.0f);
-    if (auto* bank = timer != nullptr ? timer->getComponent<pads::PresetScr>() : nullptr)
+    auto* bank = timer != nullptr ? timer->getComponent<pads::PresetScr>() : nullptr;
+    if (bank != nullptr)
         bank->pause = true;
 
     auto* recorder = eng.find (cameraName) != nullptr ? eng.find (cameraName)->getComponent<recording::AudioListenerRecorder>() : nullptr;
@@ -55,8 +56,11 @@ void pauser::AllStop()
     if (recorder != nullptr)
         recorder->recOutput = false;
 
-    // Every pause below reaches the audio at the same frame.
+    // Every pause below reaches the audio at the same frame, the loop clock's too: a pause from
+    // outside the bank's fixed step (an ad) must not let the clock run on past the voices.
     engine::audio::CommandBatch batch;
+    if (bank != nullptr)
+        bank->followPause();
     const auto rows = eng.findWithTag (pads::tag::rows);
     isMute.assign (rows.size(), false);
     for (std::size_t i = 0; i < rows.size(); ++i)

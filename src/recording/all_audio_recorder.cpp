@@ -5,7 +5,7 @@
 #include "engine/ui/ui.h"
 #include "pads/names.h"
 #include "pads/player.h"
-#include "recording/app_analyti.h"
+#include "shell/app_analyti.h"
 #include "recording/audio_listener_recorder.h"
 #include "recording/names.h"
 #include "recording/rec_element_scr.h"

@@ -3,7 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
-#include "recording/app_analyti.h"
+#include "shell/app_analyti.h"
 #include "recording/own_files.h"
 #include "recording/slots.h"
 

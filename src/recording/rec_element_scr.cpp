@@ -2,7 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "recording/app_analyti.h"
+#include "shell/app_analyti.h"
 #include "recording/names.h"
 #include "recording/rec_panel_scr.h"
 #include "recording/slots.h"

@@ -2,9 +2,10 @@
 
 #include "engine/core/engine.h"
 #include "engine/ui/ui.h"
-#include "recording/app_analyti.h"
+#include "shell/app_analyti.h"
 #include "recording/demo_list.h"
 #include "recording/names.h"
+#include "shell/skins.h"
 #include "shell/texturer.h"
 
 namespace recording
@@ -54,9 +55,18 @@ void RecordList::onPress (bool pressed)
         Starter();
 }
 
+engine::Colour RecordList::skinColour() const
+{
+    auto* skins = theme_changer != nullptr ? theme_changer->getComponent<shell::changeskinbtn>() : nullptr;
+    return skins != nullptr ? skins->current_color : shell::orangeColour();
+}
+
 void RecordList::Starter()
 {
     const engine::Colour white { 1.0f, 1.0f, 1.0f, 1.0f };
+    if (theme_changer == nullptr)
+        theme_changer = engine().findIncludingInactive ("UnscrollObjects");
+    const engine::Colour C_skin = skinColour();
     enableGrid (demolist);
     enableGrid (reclist);
     if (object().name() == name::demosTab)

@@ -13,13 +13,14 @@ public:
     engine::SceneObject* demolist = nullptr;    // the demo grid
     engine::SceneObject* recs = nullptr;        // the "Records" tab
     engine::SceneObject* demos = nullptr;       // the "Demos" tab
+    // The theme switcher ("UnscrollObjects"): the selected tab's caption takes its
+    // `current_color`; without one, the orange theme's colour.
     engine::SceneObject* theme_changer = nullptr;
-    // The caption colour of the selected tab: the current skin's colour. Until the skin
-    // switcher exists the screen sets it.
-    engine::Colour C_skin { 1.0f, 0.55f, 0.1f, 1.0f };
 
     // Selects the tab this component sits on.
     void Starter();
+    // The caption colour of the selected tab: the theme's current colour.
+    engine::Colour skinColour() const;
 
     void start() override;
     void onPress (bool pressed) override;

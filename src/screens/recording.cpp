@@ -25,12 +25,18 @@ namespace
 {
 namespace ui = engine::ui;
 
-constexpr const char* theme = "orange";         // the theme switcher starts orange
 constexpr const char* cameraName = "Main Camera";
+
+// The theme the screen opens in: the one last chosen ("skin" 1: green); the theme switcher
+// exchanges the art at every later switch.
+std::string themeOf (engine::Engine& eng)
+{
+    return eng.settings().getInt ("skin") == 1 ? "green" : "orange";
+}
 
 std::shared_ptr<ui::Texture> texture (engine::Engine& eng, const std::string& name)
 {
-    return ui::loadTexture (eng, std::string ("textures/") + theme + "/" + name);
+    return ui::loadTexture (eng, "textures/" + themeOf (eng) + "/" + name);
 }
 
 // The hint "No recordings yet" under the tabs: shown while the recordings tab is selected and
@@ -118,17 +124,18 @@ void attachRecording (engine::Screen& screen)
     auto* recordsTab = screen.find (recording::name::recordsTab);
     auto* demosTab = screen.find (recording::name::demosTab);
 
-    auto art = recording::loadRowArt (eng, theme);
-    art.scrollView = spisok;
+    auto orangeArt = recording::loadRowArt (eng, "orange");
+    orangeArt.scrollView = spisok;
     if (auto* w = spisok != nullptr ? dynamic_cast<ui::Widget*> (spisok->widget()) : nullptr)
-        art.width = w->width() - 50.0f;
+        orangeArt.width = w->width() - 50.0f;
     // Rows made later take the art of the theme shown then ("skin" 1: green).
     auto greenArt = recording::loadRowArt (eng, "green");
-    greenArt.scrollView = art.scrollView;
-    greenArt.width = art.width;
-    greenArt.height = art.height;
-    auto rowTemplate = [art, greenArt] (engine::Engine& e) -> engine::SceneObject& {
-        return recording::buildRecordRow (e, e.settings().getInt ("skin") == 1 ? greenArt : art);
+    greenArt.scrollView = orangeArt.scrollView;
+    greenArt.width = orangeArt.width;
+    greenArt.height = orangeArt.height;
+    const auto& art = themeOf (eng) == "green" ? greenArt : orangeArt;
+    auto rowTemplate = [orangeArt, greenArt] (engine::Engine& e) -> engine::SceneObject& {
+        return recording::buildRecordRow (e, e.settings().getInt ("skin") == 1 ? greenArt : orangeArt);
     };
 
     if (spisok != nullptr)
@@ -161,9 +168,7 @@ void attachRecording (engine::Screen& screen)
         list.demolist = gridDemos;
         list.recs = recordsTab;
         list.demos = demosTab;
-        if (auto* caption = recordsTab != nullptr ? recordsTab->child (0) : nullptr)
-            if (auto* l = caption->getComponent<ui::Label>())
-                list.C_skin = { l->colour.r, l->colour.g, l->colour.b, 1.0f };
+        list.theme_changer = screen.find ("UnscrollObjects");
     }
 
     if (auto* hint = screen.find ("RecEmpty"))

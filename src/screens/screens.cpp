@@ -5,6 +5,7 @@
 #include "screens/clock_face.h"
 #include "screens/device_notice.h"
 #include "screens/failure_notices.h"
+#include "screens/hooks.h"
 #include "screens/follow_us.h"
 #include "screens/instrument.h"
 #include "screens/key_map.h"
@@ -47,6 +48,7 @@ void registerScreens (engine::Engine& engine)
         attachPause (s);
         attachVisualizer (s);
         attachSkins (s);
+        attachHooks (s);
         attachFollowUs (s);
     });
 }

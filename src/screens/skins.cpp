@@ -12,6 +12,7 @@
 #include "recording/rec_panel_scr.h"
 #include "shell/skins.h"
 #include "tracks/i_tunes.h"
+#include "tracks/own_spisok_create.h"
 #include "visualizer/visualizer_init.h"
 
 namespace screens
@@ -42,6 +43,8 @@ void swapFields (engine::Component& c, SkinSwap::Skin skin, const SkinSwap& s)
         s.swap (skin, p->Tex_new);
     }
     else if (auto* p = dynamic_cast<recording::RecPanel_Scr*> (&c))
+        s.swap (skin, p->current_slide);
+    else if (auto* p = dynamic_cast<tracks::OwnSpisokCreate*> (&c))
         s.swap (skin, p->current_slide);
     else if (auto* p = dynamic_cast<recording::RecElement_Scr*> (&c))
     {

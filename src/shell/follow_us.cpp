@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "services/statora.h"
+#include "shell/back_button.h"
 
 #include <algorithm>
 #include <array>
@@ -199,6 +200,12 @@ void UIFollowUs::makeTweens()
     disabled (*ta2);
 }
 
+void UIFollowUs::onDestroy()
+{
+    // The back action goes with the panel (the stack drops actions whose owner is gone).
+    alive.reset();
+}
+
 ui::TouchArea* UIFollowUs::shadeTouch() const
 {
     return fade != nullptr ? fade->object().getComponent<ui::TouchArea>() : nullptr;
@@ -230,6 +237,12 @@ void UIFollowUs::Open()
     if (auto* t = shadeTouch())
         t->setEnabled (true);
     showing = true;
+    // The back key closes the pop-up first (when the screen keeps a stack of back actions).
+    if (BackButton::count().has_value())
+    {
+        BackButton::AddAction ([this] { Close(); }, alive);
+        backPushed = true;
+    }
     ta->playForward();
     ta2->playForward();
     ts->playForward();
@@ -242,6 +255,8 @@ void UIFollowUs::Close()
     if (auto* t = shadeTouch())
         t->setEnabled (false);
     showing = false;
+    if (std::exchange (backPushed, false))
+        BackButton::RemoveLastAction();
     ta->playReverse();
     ta2->playReverse();
     ts->playReverse();

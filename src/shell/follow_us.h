@@ -60,8 +60,11 @@ public:
     static std::string buttonName (const std::string& sprite, std::size_t index);
 
     void start() override;
+    void onDestroy() override;
 
 private:
+    std::shared_ptr<int> alive = std::make_shared<int> (0);    // owns the back action while open
+    bool backPushed = false;
     void makeShade (const std::shared_ptr<engine::ui::Atlas>& atlas);
     void placeContainer();
     void makeLinks (const std::shared_ptr<engine::ui::Atlas>& atlas);

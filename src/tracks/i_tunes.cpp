@@ -3,7 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/ui/ui.h"
-#include "recording/app_analyti.h"
+#include "shell/app_analyti.h"
 #include "recording/audio_listener_recorder.h"
 #include "services/statora.h"
 #include "tracks/ui_open_file_dialog.h"

@@ -3,7 +3,8 @@
 #include "list_fixture.h"
 #include "pads/player.h"
 #include "recording/all_audio_recorder.h"
-#include "recording/app_analyti.h"
+#include "shell/app_analyti.h"
+#include "shell/skins.h"
 #include "recording/audio_listener_recorder.h"
 #include "recording/record_list.h"
 #include "shell/texturer.h"
@@ -100,7 +101,6 @@ struct ControlWorld : ListWorld
             list.demolist = gridDemos;
             list.recs = recordsTab;
             list.demos = demosTab;
-            list.C_skin = { 1, 0.5f, 0, 1 };
         }
         ui::setAlpha (*archorer, 0.0f);
 
@@ -302,16 +302,22 @@ TEST (RecControl, TabsSwitchTheGrids)
     EXPECT_EQ (ui::alphaOf (*w.gridDemos), 1.0f);
     EXPECT_FALSE (on (w.recordsTab));
     EXPECT_TRUE (on (w.demosTab));
-    EXPECT_EQ (caption (w.demosTab), (engine::Colour { 1, 0.5f, 0, 1 }));
+    // Without a theme switcher the selected caption takes the orange theme's colour.
+    EXPECT_EQ (caption (w.demosTab), shell::orangeColour());
     EXPECT_EQ (caption (w.recordsTab), (engine::Colour { 1, 1, 1, 1 }));
     EXPECT_TRUE (w.gridDemos->getComponent<ui::Grid>()->isEnabled());
 
+    // With one, it takes the theme shown: green here.
+    auto& skins = w.eng->createObject ("UnscrollObjects").addComponent<shell::changeskinbtn>();
+    w.frame();
+    skins.show (shell::SkinSwap::green);
     w.control->OpenRec();                           // the panel always opens on the recordings
     EXPECT_EQ (ui::alphaOf (*w.gridRecs), 1.0f);
     EXPECT_EQ (ui::alphaOf (*w.gridDemos), 0.0f);
     EXPECT_TRUE (on (w.recordsTab));
     EXPECT_FALSE (on (w.demosTab));
-    EXPECT_EQ (caption (w.recordsTab), (engine::Colour { 1, 0.5f, 0, 1 }));
+    EXPECT_EQ (caption (w.recordsTab), shell::greenColour());
+    EXPECT_EQ (caption (w.demosTab), (engine::Colour { 1, 1, 1, 1 }));
     EXPECT_EQ (w.clicks, (std::vector<std::string> { "bDemo", "bOpen", "bRecords" }));
 }
 

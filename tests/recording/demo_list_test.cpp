@@ -1,6 +1,6 @@
 // The demo list on "gridDemos" and the simple track player.
 #include "list_fixture.h"
-#include "recording/app_analyti.h"
+#include "shell/app_analyti.h"
 #include "tracks/own_spisok_create.h"
 #include "tracks/own_track.h"
 

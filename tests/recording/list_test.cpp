@@ -1,7 +1,7 @@
 // The recordings list: building and trimming it, deleting and renumbering rows, playing, seeking
 // and resuming on a row's voice, one row at a time, and the recording funnel's first play.
 #include "list_fixture.h"
-#include "recording/app_analyti.h"
+#include "shell/app_analyti.h"
 #include "recording/audio_listener_recorder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The mix recorder on a small engine tree: file names and folders, slots, the states, quitting,
 // the repair of a recording cut short, and what happens when the file cannot be written.
 #include "engine/core/log.h"
-#include "recording/app_analyti.h"
+#include "shell/app_analyti.h"
 #include "recording/slots.h"
 #include "test_support.h"
 

@@ -1,10 +1,12 @@
 // The follow-us panel on the full main screen, at phone and desktop sizes: the follow-us button
 // opens it over everything, its six links are on screen, apart and touchable under their names,
-// and a link logs its address (there is no browser here) and closes the panel.
+// and a link logs its address (there is no browser here) and closes the panel. The back key
+// closes the open panel before it would quit the app.
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/ui/ui.h"
 #include "screens/screens.h"
+#include "shell/back_button.h"
 #include "shell/follow_us.h"
 #include "support/analytics_capture.h"
 #include "support/log_capture.h"
@@ -105,4 +107,38 @@ TEST (FollowUsScreen, ThePanelOpensOverTheScreenWithSixNamedLinksAndALinkClosesI
             EXPECT_FALSE (s.reachable (n)) << size << " " << n << " after the panel closed";
         EXPECT_TRUE (s.reachable ("FollowUsButton")) << size;
     }
+}
+
+TEST (FollowUsScreen, TheBackKeyClosesTheOpenPanelAndOnlyThenQuits)
+{
+    testsupport::ScratchDir data ("traxelo-follow-us-back");
+    FullScreen s (data.path, 1280, 720);
+    auto* f = s.get ("FollowUsButton").getComponent<shell::UIFollowUs>();
+    ASSERT_NE (f, nullptr);
+    const auto before = shell::BackButton::count();
+    ASSERT_TRUE (before.has_value());
+    auto back = [&] {
+        s.e->input().keyDown (engine::key::back);
+        s.frames (1);
+        s.e->input().keyUp (engine::key::back);
+        s.frames (40);                              // past the back key's 0.5 s lock
+    };
+    // Closed by the shade, by a link and by the back key: each close takes its back action away.
+    for (const char* how : { "FollowUsFade", "FollowUsTwitter", "back" })
+    {
+        s.click (*s.reachable ("FollowUsButton"));
+        s.frames (30);
+        ASSERT_TRUE (f->showing) << how;
+        EXPECT_EQ (shell::BackButton::count(), *before + 1) << how;
+        if (std::string (how) == "back")
+            back();
+        else
+            s.click (*s.reachable (how));
+        EXPECT_FALSE (f->showing) << how;
+        EXPECT_EQ (shell::BackButton::count(), before) << how;
+        EXPECT_FALSE (s.e->quitRequested()) << how;
+        s.frames (30);
+    }
+    back();
+    EXPECT_TRUE (s.e->quitRequested()) << "with the panel closed the back key quits";
 }

@@ -3,7 +3,7 @@
 #include "tracks/i_tunes.h"
 #include "tracks/file_dialog_template.h"
 #include "tracks/ui_open_file_dialog.h"
-#include "recording/app_analyti.h"
+#include "shell/app_analyti.h"
 #include "recording/audio_listener_recorder.h"
 #include "support/analytics_capture.h"
 #include "shell/back_button.h"

@@ -1,4 +1,4 @@
-#include "recording/app_analyti.h"
+#include "shell/app_analyti.h"
 
 #include "services/statora.h"
 
