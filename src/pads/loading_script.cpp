@@ -7,7 +7,9 @@
 #include "engine/core/log.h"
 #include "engine/ui/ui.h"
 #include "pads/preset_scr.h"
+#include "services/zor_events.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace pads
@@ -17,7 +19,36 @@ void LoadingScript::awake()
     // The knobs read their keys when they start; on the very first run the keys must exist by
     // then, so they are written as soon as the screen is built, before anything starts.
     writeFirstRunDefaults();
+    placeBelowBanner();
+    services::Ad::Banner::Loaded.add ([this] { placeBelowBanner(); }, alive);
+    engine().invoke (0.05, [this] { AndroidFonts(); }, &object());
     chooseLanguage();
+}
+
+std::optional<float> LoadingScript::bannerOffset (int bannerHeight)
+{
+    if (bannerHeight <= 0)
+        return std::nullopt;
+    return static_cast<float> (std::clamp (bannerHeight, 160, 220));
+}
+
+void LoadingScript::placeBelowBanner()
+{
+    const int height = services::Ad::Banner::GetBannerHeight();
+    engine::log().info (std::to_string (height));
+    if (const auto offset = bannerOffset (height); offset && bunner != nullptr)
+        bunner->setAnchorAbsolute (engine::ui::Edge::top, *offset);
+}
+
+void LoadingScript::AndroidFonts()
+{
+    for (auto* o : engine().findWithTag (tag::labels))
+        if (auto* label = o->getComponent<engine::ui::Label>())
+        {
+            label->spacingX = 4.0f;
+            label->font = "Arial";
+            label->bold = true;
+        }
 }
 
 std::string LoadingScript::languageCode (const std::string& languageName)
@@ -42,7 +73,7 @@ void LoadingScript::chooseLanguage()
     if (! (l10n.load (code) && l10n.select (code)))
         l10n.select ("EN");
     engine::log().info (name + " <-- lang | isSet? --> " + (l10n.isSet() ? "True" : "False"));
-    if (auto* bank = engine().find (name::presetButton))
+    if (auto* bank = Preset != nullptr ? Preset : engine().find (name::presetButton))
         if (auto* p = bank->getComponent<PresetScr>())
             p->ResetName();
 }

@@ -2,10 +2,16 @@
 // The settings loader on "UI Root". Its pad duties: the pad sound settings ("Volume_", "Pitch_"
 // and "Pan_" + pad name, defaults 1, 1 and 0) written once on the first run ("FirstSettings") and
 // again on a reset, and the knob mode switch. The first-run defaults are written when the screen
-// wakes, before any knob starts and reads them. Main thread only.
+// wakes, before any knob starts and reads them. When the screen wakes it also keeps the layout
+// clear of the ad banner, picks the interface language and, 0.05 s later, gives the labels tagged
+// "Labels" the system font (`AndroidFonts`). Main thread only.
 #include "engine/core/object.h"
+#include "services/zor_event.h"
 
+#include <optional>
 #include <string>
+
+namespace engine::ui { class Widget; }
 
 namespace pads
 {
@@ -27,10 +33,27 @@ public:
     // the choice and renames the preset label in it.
     void chooseLanguage();
 
+    // The offset of `bunner`'s top anchor for a banner of `bannerHeight` screen units: the height
+    // held to 160 … 220. No banner (a height of 0, or a failed query's negative answer) gives
+    // none: the layout stays as the screen built it, which is what a desktop build, without ads,
+    // always gets.
+    static std::optional<float> bannerOffset (int bannerHeight);
+    // Asks the ads facade for the banner height, logs it and, when there is a banner, places
+    // `bunner`'s top anchor. Runs when the screen wakes and again whenever a banner has loaded.
+    void placeBelowBanner();
+    // Every label tagged "Labels": letter spacing 4 on x, the system font "Arial" at the label's
+    // current size, bold.
+    void AndroidFonts();
+
+    // Editor fields: the object carrying the preset bank, and the widget kept below the banner.
+    engine::SceneObject* Preset = nullptr;
+    engine::ui::Widget* bunner = nullptr;
+
     void awake() override;
     void start() override { startup(); }
 
 private:
+    services::Lifetime alive = services::makeLifetime();   // ends the banner subscription with this
     void writeFirstRunDefaults();
     void writeDefaults();
 };

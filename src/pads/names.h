@@ -11,6 +11,7 @@ inline constexpr const char* rows = "ABC";              // the six loop rows
 inline constexpr const char* oneShots = "fx";           // the twelve one-shot pads
 inline constexpr const char* topPads = "TopBtns";       // microphone and user track pads
 inline constexpr const char* knobs = "KrutilkaMain";    // the knobs
+inline constexpr const char* labels = "Labels";         // labels given the system font
 } // namespace tag
 
 namespace name

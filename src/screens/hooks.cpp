@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/ui/ui.h"
+#include "pads/loading_script.h"
 #include "services/zor_parse_json_config.h"
 #include "shell/full_screen_banner_controller.h"
 #include "shell/hooks.h"
@@ -51,6 +52,9 @@ void attachHooks (engine::Screen& screen)
     w.setAnchor (ui::Edge::bottom, root, 0.0f);
     w.setAnchor (ui::Edge::top, root, 0.0f);
     auto& banner = room.addComponent<shell::bunner>();
+    // The settings loader keeps the room below a banner the ads facade reports.
+    if (auto* loader = root->getComponent<pads::LoadingScript>())
+        loader->bunner = &w;
     if (auto build = services::ZorParseJsonConfig::GetZorBuildParams())
         banner.hasBanner = build->hasBanner;
 

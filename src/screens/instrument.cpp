@@ -132,10 +132,13 @@ void attachInstrument (engine::Screen& screen)
     if (auto& l10n = ui::localization (eng); ! l10n.isSet())
         l10n.select ("EN");
 
-    if (auto* root = screen.find (pads::name::uiRoot))
-        root->addComponent<pads::LoadingScript>();
-
     auto* bankObject = screen.find (pads::name::presetButton);
+    if (auto* root = screen.find (pads::name::uiRoot))
+    {
+        auto& loader = root->addComponent<pads::LoadingScript>();
+        loader.Preset = bankObject;     // its `bunner` is linked where the banner's room is built
+    }
+
     std::vector<engine::SceneObject*> rows, shots;
     attachRows (screen, bankObject, rows);
     attachOneShots (screen, shots);

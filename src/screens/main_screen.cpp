@@ -509,12 +509,7 @@ void buildRight (Builder& b, SceneObject& unscroll)
     };
     button ("RecButton_Rec", "record off", 0, 0, "record");
     button ("RecButton_Open", "recordings off", 1, 0, "recordings");
-    {
-        // The language tables have no short word for the button; the overlay says "Paused".
-        auto& pause = button ("PauseButton", "pause button", 0, 1, "");
-        auto& cap = b.child (pause, "Caption", names::labelTag, 0, -108 * 0.5f - 20);
-        b.label (cap, "Pause", 156, 30, 24).colour = dim;
-    }
+    button ("PauseButton", "pause button", 0, 1, "pause");
     button ("SyncButton", "sync off", 1, 1, "stutter");
     button ("LowPassButton", "lowpass off", 0, 2, "lowPass");
     button ("SpinButton", "spin off", 1, 2, "tilt");

@@ -33,8 +33,15 @@ struct AppInfo
     std::string platform = "desktop";
 };
 
-// The language named by the process locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), as an English
-// language name ("English" when unknown).
+// The locale that names the language of messages: the first entry of LANGUAGE's colon list, else
+// LC_ALL, else LC_MESSAGES, else LANG; a variable that is unset, empty, "C" or "POSIX" (with or
+// without a codeset) is passed over. Empty when none names a language.
+std::string localeForMessages();
+// The engine's English name of a locale's language: "de_DE.UTF-8" gives "German", "zh_TW" gives
+// "ChineseTraditional", "zh_CN" "ChineseSimplified" and plain "zh" "Chinese"; no locale, "C" or
+// "POSIX" give "English", and a language outside the engine's list gives "Unknown".
+std::string languageName (const std::string& locale);
+// The system language: languageName (localeForMessages()).
 std::string languageFromLocale();
 // Total memory in MB from /proc/meminfo (0 when unknown).
 int readSystemMemoryMB();

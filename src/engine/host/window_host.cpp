@@ -412,7 +412,11 @@ public:
     EngineView* view = nullptr;
 
 private:
-    void timerCallback() override { follow (isMinimised()); }
+    void timerCallback() override
+    {
+        follow (isMinimised());
+        holdScreenSaver();
+    }
     void follow (bool minimised)
     {
         if (minimised == reported)
@@ -420,6 +424,19 @@ private:
         reported = minimised;
         log().info (minimised ? "window: minimised, the app is paused" : "window: restored, the app resumes");
         eng.setApplicationPaused (minimised);
+    }
+    // While the app asks never to sleep (a sleep time-out of -1) and its window shows, the
+    // desktop's screen saver and display power saving stay off (the X screen saver extension's
+    // suspend, through JUCE). The X server lifts a suspension when the client goes, however it
+    // ends; runWindow lifts it before then as the window closes.
+    void holdScreenSaver()
+    {
+        const bool hold = eng.app().sleepTimeout == -1 && ! reported;
+        if (hold == juce::Desktop::isScreenSaverEnabled())
+        {
+            juce::Desktop::setScreenSaverEnabled (! hold);
+            log().info (hold ? "window: the screen saver is held off" : "window: the screen saver may start");
+        }
     }
     Engine& eng;
     bool reported = false;
@@ -502,6 +519,11 @@ int runWindow (Engine& engine, const WindowOptions& options)
     if (! options.finalShot.empty())
         ui::screenshot (engine, options.finalShot, std::max (1, window->view->getWidth()), std::max (1, window->view->getHeight()));
     window.reset();
+    if (! juce::Desktop::isScreenSaverEnabled())
+    {
+        juce::Desktop::setScreenSaverEnabled (true);
+        log().info ("window: the screen saver may start");
+    }
     if (options.audio)
         audio::AudioSystem::instance().shutdown();
     return 0;
