@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -99,7 +100,7 @@ struct MainScreen
 
 // Runs the program's screens headless for a second of virtual time under the given locale, with a
 // data folder that cannot be created (so the screen shows its "settings cannot be saved" message).
-MainScreen runMainScreen (const Locale& locale)
+MainScreen runMainScreen (const Locale& locale, const std::function<void (engine::Engine&)>& inspect = {})
 {
     const LocaleEnv env (locale);
     const testsupport::ScratchDir dir ("traxelo-startup");
@@ -129,6 +130,8 @@ MainScreen runMainScreen (const Locale& locale)
         engine::uiHooks().setScreenSize (eng, opts.width, opts.height);
         eng.loadScreen (0);
         EXPECT_EQ (host.run (lines), 0);
+        if (inspect)
+            inspect (eng);
         out.language = eng.app().systemLanguage;
         out.selected = ui::localization (eng).language();
         for (auto* r : eng.screen().roots())
@@ -352,4 +355,67 @@ TEST (Banner, ABannerLoadedLaterMovesThePlaceholderThen)
     w.mock->integers = { 200 };
     services::Ad::Banner::OnBannerLoaded();
     EXPECT_EQ (w.mock->integers.size(), 1u);
+}
+
+// The Chinese and Japanese screens draw their texts with real glyphs: the pause text, drawn again
+// with its characters in the opposite order, gives another image (missing glyphs would all be the
+// same box), and both have plenty of ink.
+TEST (Locale, ChineseAndJapaneseTextsAreDrawnWithTheirGlyphs)
+{
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
+    TRAXELO_NEEDS (! ui::fallbackFontFamily().empty(), "a CJK font");
+    for (const char* locale : { "zh_CN.UTF-8", "ja_JP.UTF-8" })
+    {
+        SCOPED_TRACE (locale);
+        int differing = 0, ink = 0;
+        runMainScreen ({ std::nullopt, std::nullopt, std::nullopt, locale }, [&] (engine::Engine& e) {
+            auto* overlay = e.find ("PauseOverlay");
+            auto* text = e.find ("PauseText");
+            ASSERT_TRUE (overlay != nullptr && text != nullptr);
+            ui::setAlpha (*overlay, 1.0f);
+            auto* label = text->getComponent<ui::Label>();
+            // Region of the text at 1280 x 720: the overlay's middle, below the pause icon.
+            auto region = [] (const ui::RenderedImage& img, int x, int y) { return x > 200 && x < 1080 && y > 390 && y < 460 && img.at (x, y) != 0; };
+            const auto a = ui::renderPixels (e, 1280, 720);
+            const std::u32string chars = [&] {
+                std::u32string out;
+                const std::string& t = label->text();
+                for (std::size_t i = 0; i < t.size();)
+                {
+                    const auto c = static_cast<unsigned char> (t[i]);
+                    const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+                    char32_t v = n == 1 ? c : c & (0xFF >> (n + 1));
+                    for (int k = 1; k < n; ++k)
+                        v = (v << 6) | (static_cast<unsigned char> (t[i + static_cast<std::size_t> (k)]) & 0x3F);
+                    out.push_back (v);
+                    i += static_cast<std::size_t> (n);
+                }
+                return out;
+            }();
+            std::string reversed;
+            for (auto it = chars.rbegin(); it != chars.rend(); ++it)
+            {
+                const char32_t v = *it;
+                if (v < 0x80)
+                    reversed += static_cast<char> (v);
+                else if (v < 0x800)
+                    reversed += { static_cast<char> (0xC0 | (v >> 6)), static_cast<char> (0x80 | (v & 0x3F)) };
+                else if (v < 0x10000)
+                    reversed += { static_cast<char> (0xE0 | (v >> 12)), static_cast<char> (0x80 | ((v >> 6) & 0x3F)), static_cast<char> (0x80 | (v & 0x3F)) };
+                else
+                    reversed += { static_cast<char> (0xF0 | (v >> 18)), static_cast<char> (0x80 | ((v >> 12) & 0x3F)),
+                                  static_cast<char> (0x80 | ((v >> 6) & 0x3F)), static_cast<char> (0x80 | (v & 0x3F)) };
+            }
+            label->setText (reversed);
+            const auto b = ui::renderPixels (e, 1280, 720);
+            for (int y = 0; y < 720; ++y)
+                for (int x = 0; x < 1280; ++x)
+                {
+                    differing += a.at (x, y) != b.at (x, y);
+                    ink += region (a, x, y) && (a.at (x, y) & 0xffffffu) > 0xc0c0c0u;
+                }
+        });
+        EXPECT_GT (differing, 500);
+        EXPECT_GT (ink, 500);
+    }
 }
