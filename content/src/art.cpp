@@ -114,7 +114,7 @@ void litPlate (Graphics& g, R r, float radius, Colour c)
 
 // ---- icons -----------------------------------------------------------------------------------
 enum class Icon { Piano, Shots, Volume, Pitch, Pan, Fx, LowPass, Spin, Sync, Preset, Reset, Pause, Play, Stop, Delete,
-                  Record, List, Theme, Tutorial, Follow, Up, File, Folder, Mic, Help, Plus, Filter, Flanger, Echo };
+                  Record, List, Theme, Tutorial, Follow, Up, File, Folder, Mic, Help, Plus, Filter, Flanger, Echo, Settings };
 
 void icon (Graphics& g, Icon k, R r, Colour c)
 {
@@ -289,6 +289,19 @@ void icon (Graphics& g, Icon k, R r, Colour c)
             p.addPieSegment (R (s * 0.56f, s * 0.56f).withCentre ({ cx, cy }), 0.0f, 3.1416f, 0.0f);
             g.fillPath (p);
             return;
+        case Icon::Settings:
+        {
+            // A gear: a thick ring with eight teeth.
+            const float ring = s * 0.2f, toothOut = s * 0.35f, toothW = s * 0.12f;
+            g.drawEllipse (R (ring * 2.0f, ring * 2.0f).withCentre ({ cx, cy }), th * 1.6f);
+            for (int i = 0; i < 8; ++i)
+            {
+                Path tooth;
+                tooth.addRoundedRectangle (-toothW * 0.5f, -toothOut, toothW, toothOut - ring, th * 0.35f);
+                g.fillPath (tooth, juce::AffineTransform::rotation (juce::MathConstants<float>::twoPi * (float) i / 8.0f).translated (cx, cy));
+            }
+            return;
+        }
         case Icon::Tutorial:
         case Icon::Help:
             g.setFont (font (s * 0.62f));
@@ -930,7 +943,8 @@ void drawTheme (const Theme& t, const fs::path& out)
         put (std::string (name) + " off", button (a, ic, false));
     }
     const std::pair<const char*, Icon> single[] = { { "preset button", Icon::Preset }, { "reset button", Icon::Reset }, { "pause button", Icon::Pause },
-                                                    { "theme button", Icon::Theme }, { "follow us", Icon::Follow }, { "piano preset", Icon::Piano } };
+                                                    { "theme button", Icon::Theme }, { "follow us", Icon::Follow }, { "piano preset", Icon::Piano },
+                                                    { "audio settings", Icon::Settings } };
     for (auto [name, ic] : single) put (name, button (a, ic, false));
     put ("play", button (a, Icon::Play, false, 120, true));
     put ("stop", button (a, Icon::Stop, true, 120, true));

@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/ui/ui.h"
 
 namespace screens
@@ -22,8 +23,24 @@ void DeviceNotice::update()
     }
 }
 
+void openAudioSettings (engine::Engine& e)
+{
+    if (e.openAudioSettings && e.openAudioSettings())
+        return;
+    auto& audio = engine::audio::AudioSystem::instance();
+    const auto setup = audio.deviceSetup();
+    const std::string playing = ! audio.isRunning()      ? std::string ("no audio runs")
+                                : audio.isOffline()      ? std::string ("the audio renders offline")
+                                : setup.type.empty()     ? std::string ("the null device plays")
+                                                         : "the device is " + engine::audio::describe (setup);
+    engine::log().info ("audio settings: the panel opens in the window; " + playing
+                        + " (a script chooses a device with audio-device)");
+}
+
 void attachDeviceNotice (engine::Screen& screen)
 {
+    if (auto* button = screen.find ("AudioButton"))
+        ui::addButton (*button).clickActions.add ([] { openAudioSettings (*engine::Engine::current()); });
     auto* frame = screen.find ("Visualizer");
     if (frame == nullptr)
         return;
@@ -38,5 +55,9 @@ void attachDeviceNotice (engine::Screen& screen)
     l.depth = 40;
     l.setAlpha (0.0f);
     o.addComponent<DeviceNotice>().text = &l;
+    // Where the notice shows, a tap on it leads to the choice of a device.
+    auto& tap = ui::addButton (o);
+    tap.useStateColours = false;
+    tap.clickActions.add ([] { openAudioSettings (*engine::Engine::current()); });
 }
 } // namespace screens

@@ -1,7 +1,9 @@
 #pragma once
-// The notice that the app plays without sound: when no audio device opened and the null device
-// plays (in real time), a line in the spectrum's frame says so for as long as it lasts. It takes
-// no touch and hides nothing. Main thread only.
+// The sound device on the main screen. The notice that the app plays without sound: when no audio
+// device opened and the null device plays (in real time), a line in the spectrum's frame says so
+// for as long as it lasts; a tap on it opens the audio settings. The audio settings button
+// ("AudioButton", in the bottom bar before the tools, F2 on the keyboard) opens the audio
+// settings panel where the host has one (the window). Main thread only.
 #include "engine/core/object.h"
 
 namespace engine::ui
@@ -18,6 +20,11 @@ public:
     void update() override;
 };
 
-// Puts the notice into the spectrum's frame of the main screen.
+// Opens the audio settings panel; where the host has none (a performance), the log says which
+// device plays and how a script chooses one.
+void openAudioSettings (engine::Engine& engine);
+
+// Puts the notice into the spectrum's frame of the main screen and makes the audio settings
+// button and the notice open the panel.
 void attachDeviceNotice (engine::Screen& screen);
 } // namespace screens

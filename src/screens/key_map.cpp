@@ -12,7 +12,7 @@ namespace screens
 {
 namespace ui = engine::ui;
 
-const std::array<KeyBinding, 39> keyBindings { {
+const std::array<KeyBinding, 40> keyBindings { {
     { '1', 36, "A1", {} }, { 'q', 37, "A2", {} }, { 'a', 38, "A3", {} }, { 'z', 39, "A4", {} },
     { '2', 40, "B1", {} }, { 'w', 41, "B2", {} }, { 's', 42, "B3", {} }, { 'x', 43, "B4", {} },
     { '3', 44, "C1", {} }, { 'e', 45, "C2", {} }, { 'd', 46, "C3", {} }, { 'c', 47, "C4", {} },
@@ -25,6 +25,7 @@ const std::array<KeyBinding, 39> keyBindings { {
     { engine::key::space, 24, "PauseButton", "PauseOverlay" },
     { engine::key::enter, 25, "RecButton_Rec", {} },
     { engine::key::tab, 26, "PresetButton", {} },
+    { engine::key::f1 + 1, -1, "AudioButton", {} },
 } };
 
 bool keyBelongsToPiano (engine::Engine& engine, int key)
@@ -140,6 +141,8 @@ std::string keyLabel (int key)
         case engine::key::tab: return "Tab";
         default: break;
     }
+    if (key >= engine::key::f1 && key < engine::key::f1 + 12)
+        return "F" + std::to_string (key - engine::key::f1 + 1);
     if (key > 32 && key < 127)
         return std::string (1, static_cast<char> (key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key));
     return engine::key::toName (key);

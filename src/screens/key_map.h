@@ -31,10 +31,10 @@ struct KeyBinding
 //   loop pads: the keyboard's columns are the rows A … F, its rows the loops 1 … 4:
 //     1 2 3 4 5 6 -> A1 … F1,  q w e r t y -> A2 … F2,  a s d f g h -> A3 … F3,  z x c v b n -> A4 … F4
 //   one-shot pads, laid out as on the screen:  7 8 9 0 -> S1 … S4,  u i o p -> S5 … S8,  j k l ; -> S9 … S12
-//   transport: space pause (and resume), enter record, tab preset
+//   transport: space pause (and resume), enter record, tab preset; F2 the audio settings
 //   MIDI: notes 36 … 59 the loop pads A1, A2 … F4; 60 … 71 the one-shots S1 … S12;
 //     24 pause, 25 record, 26 preset
-extern const std::array<KeyBinding, 39> keyBindings;
+extern const std::array<KeyBinding, 40> keyBindings;
 
 // Whether the map leaves `key` to the piano now: the piano panel is open and the key is one of
 // the piano's keys. The one place the map's piano rule lives.

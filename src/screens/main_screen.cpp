@@ -461,6 +461,8 @@ void buildBars (Builder& b, SceneObject& scroll, SceneObject& centre, SceneObjec
         auto& t = b.iconButton (tools, list[i].name, list[i].tex, -330 + 132 * static_cast<float> (i), 10, {}, 96, names::toolTag);
         (void) t;
     }
+    // The audio settings, apart from the tools, between them and the name of the app.
+    b.iconButton (tools, "AudioButton", "audio settings", -500, 10, {}, 96);
     auto& fxToggle = b.iconButton (tools, "FXbtnsprt", "fx toggle off", 330, 10, {}, 96);
     auto& trigger = b.child (fxToggle, "FXTrigger", {}, 0, -58);
     b.sprite (trigger, "bar fill", 60, 6, depthCaption).colour = orange;

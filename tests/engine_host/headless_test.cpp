@@ -119,6 +119,33 @@ TEST (Perform, UnknownCommandsAndWrongArgumentCountsStopWith2)
     EXPECT_EQ (perform ("0 click Nobody\n0.1 quit\n", dir), 0);
 }
 
+TEST (Perform, AudioDeviceChoicesAreCheckedWhenTheScriptIsRead)
+{
+    const testsupport::ScratchDir scratch ("traxelo-host-audio-device");
+    const testsupport::LogCapture log;
+    struct Case { const char* line; const char* error; };
+    const Case refused[] = {
+        { "0 audio-device\n", "audio-device takes 1 to 5 arguments" },
+        { "0 audio-device JACK\n", "audio-device takes KEY=VALUE words" },
+        { "0 audio-device type=\n", "audio-device takes KEY=VALUE words" },
+        { "0 audio-device type=JACK type=ALSA\n", "each key once" },
+        { "0 audio-device device=x\n", "audio-device: unknown key device" },
+        { "0 audio-device rate=fast\n", "audio-device: rate takes a whole number from 8000 to 384000 (Hz)" },
+        { "0 audio-device rate=7999\n", "audio-device: rate takes a whole number" },
+        { "0 audio-device buffer=8\n", "audio-device: buffer takes a whole number from 16 to 4096 (frames)" },
+        { "0 audio-device buffer=4097\n", "audio-device: buffer takes a whole number" },
+    };
+    for (const auto& c : refused)
+    {
+        EXPECT_EQ (perform (std::string (c.line) + "1 quit\n", scratch.path), 2) << c.line;
+        EXPECT_TRUE (log.contains (c.error, engine::LogLevel::error)) << c.line;
+    }
+    // A name with blanks goes in quotes; every key at once is taken. (This host has no audio
+    // engine: the line is reported and skipped.)
+    EXPECT_EQ (perform ("0 audio-device type=ALSA \"output=default (ALSA)\" input=none rate=48000 buffer=512\n1 quit\n", scratch.path), 0);
+    EXPECT_TRUE (log.contains ("audio-device: this build has no audio engine; line skipped", engine::LogLevel::warning));
+}
+
 TEST (Perform, FingersByNameDeliverPressClickDragAndDoubleClick)
 {
     const testsupport::ScratchDir scratch ("traxelo-host-fingers");

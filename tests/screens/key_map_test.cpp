@@ -118,7 +118,11 @@ TEST (KeyMap, EveryTargetHasOneKeyAndOneNote)
     for (const auto& b : screens::keyBindings)
     {
         EXPECT_TRUE (keys.insert (b.key).second) << b.target;
-        EXPECT_TRUE (notes.insert (b.note).second) << b.target;
+        // The audio settings have a key and no note (a MIDI controller plays, it does not set up).
+        if (b.target != "AudioButton")
+            EXPECT_TRUE (notes.insert (b.note).second) << b.target;
+        else
+            EXPECT_EQ (b.note, -1);
         EXPECT_TRUE (targets.insert (std::string (b.target)).second) << b.target;
     }
     for (char row : std::string ("ABCDEF"))
@@ -126,7 +130,7 @@ TEST (KeyMap, EveryTargetHasOneKeyAndOneNote)
             EXPECT_EQ (targets.count (std::string (1, row) + std::to_string (k)), 1u);
     for (int k = 1; k <= 12; ++k)
         EXPECT_EQ (targets.count ("S" + std::to_string (k)), 1u);
-    for (const char* t : { "PauseButton", "RecButton_Rec", "PresetButton" })
+    for (const char* t : { "PauseButton", "RecButton_Rec", "PresetButton", "AudioButton" })
         EXPECT_EQ (targets.count (t), 1u) << t;
     // The keys the piano does not use stay with the map while its panel is open.
     int free = 0;

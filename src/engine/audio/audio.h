@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/audio/device_setup.h"
 #include "engine/core/object.h"
 
 namespace engine::audio
@@ -316,8 +317,9 @@ private:
     std::shared_ptr<detail::CaptureImpl> state;
 };
 
-// Main thread. Sources: the real input device, a WAV file (AudioSystem::setMicrophoneFile),
-// or none.
+// Main thread. Sources: the input of the open real-time device (the one the audio settings
+// chose; it is then the only device listed), else an input device opened on its own for each
+// capture, a WAV file (AudioSystem::setMicrophoneFile), or none.
 class Microphone final
 {
 public:
@@ -363,6 +365,21 @@ public:
     // The device type of the open real device ("ALSA", "JACK"; empty with the null device).
     std::string deviceType() const;
 
+    // The open real device's setup as it runs (type, output, input or DeviceSetup::noInput, rate,
+    // buffer); an empty type while the null device plays, offline or stopped.
+    DeviceSetup deviceSetup() const;
+    // Opens another device setup, as the audio settings panel does. In real time the device opens
+    // at once in place of the running one: a field left empty keeps what runs now (after a change
+    // of type: the new type's default). False with the reason when it does not open; the device
+    // that ran goes on (or, when it cannot be reopened, the null device). Offline or stopped, no
+    // device is opened and nothing is checked: the setup is kept for the next real-time start (an
+    // empty field then means the default device). `keptState` is the state text for the settings
+    // store (deviceSettingKey) that opens this setup at the next start; empty on failure.
+    bool applyDeviceSetup (const DeviceSetup& setup, std::string& keptState, std::string& error);
+    // Counts the times a real device started or stopped, or the null device took over (the panel,
+    // applyDeviceSetup, a JACK server that went away). Any thread.
+    std::uint64_t deviceChanges() const noexcept;
+
     // How the real device's callbacks came since it opened: their count, the device's own xrun
     // count, and the gaps between callbacks by their ratio to the block's duration (buckets up
     // to 0.5, 0.9, 1.1, 1.5, 2, 3 and above 3). A callback more than 1.5 blocks after the
@@ -372,6 +389,7 @@ public:
         std::int64_t callbacks = 0;
         int xruns = -1;                         // -1: the device does not count them
         std::int64_t late = 0;
+        std::int64_t inputCallbacks = 0;        // callbacks that brought input samples
         std::array<std::int64_t, 7> gaps {};
         double meanGapMs = 0.0, maxGapMs = 0.0, blockMs = 0.0;
     };
@@ -437,6 +455,11 @@ public:
 private:
     Voice source;
 };
+
+// From now on `engine`'s settings store keeps the setup of every real device that opens
+// (deviceSettingKey: the window and real-time performances open it again at their next start),
+// and every device change is logged with its setup. Main thread; checked at each frame's end.
+void keepDeviceSetup (engine::Engine& engine);
 
 // Fills the hosts' audio hooks (engine/host/hooks.h) with this audio system. Called once by main.
 void installHostHooks();

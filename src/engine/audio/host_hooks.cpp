@@ -21,5 +21,11 @@ void installHostHooks()
     h.closeOutput = [&sys] { return sys.closeOutput(); };
     h.setMicrophoneFile = [&sys] (const std::filesystem::path& p) { return sys.setMicrophoneFile (p.string()); };
     h.setMicrophoneNone = [&sys] { sys.setMicrophoneNone(); };
+    h.chooseDevice = [&sys] (const std::string& kept) { sys.chooseDevice ({}, kept); };
+    h.keepDeviceSetup = [] (engine::Engine& e) { keepDeviceSetup (e); };
+    h.applyDevice = [&sys] (const DeviceSetup& s, bool& opened, std::string& kept, std::string& error) {
+        opened = sys.isRunning() && ! sys.isOffline();
+        return sys.applyDeviceSetup (s, kept, error);
+    };
 }
 } // namespace engine::audio

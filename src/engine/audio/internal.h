@@ -11,6 +11,11 @@
 #include <mutex>
 #include <thread>
 
+namespace juce
+{
+class AudioDeviceManager;
+}
+
 namespace engine::audio::detail
 {
 // What a voice plays, as the audio thread sees it; owned by the main thread.
@@ -21,22 +26,30 @@ struct ClipView
     rt::SourceView view;
 };
 
+// The real-time devices (main thread unless a comment says otherwise).
 class DeviceDriver
 {
 public:
     virtual ~DeviceDriver() = default;
     virtual std::string name() const = 0;
-    virtual bool isNull() const = 0;
+    virtual bool isNull() const = 0;                // the null device plays (any thread)
     virtual std::string state() const { return {}; }
     virtual std::string type() const { return {}; }
     virtual AudioSystem::DeviceTiming timing() const { return {}; }
+    // The open device's input that feeds the microphone; empty without one.
+    virtual std::string inputName() const { return {}; }
+    virtual DeviceSetup setup() const { return {}; }
+    virtual bool apply (const DeviceSetup&, std::string&, std::string& error) { error = "no real-time device"; return false; }
+    virtual std::uint64_t changes() const { return 0; }     // any thread
+    virtual juce::AudioDeviceManager* deviceManager() { return nullptr; }
 };
-// A real output device through JUCE, or null when none opens (with the reason). `type` and
-// `savedState` as in AudioSystem::chooseDevice.
-std::unique_ptr<DeviceDriver> openRealDevice (rt::Engine& engine, int rate, int block, const std::string& type,
-                                              const std::string& savedState, std::string& why);
-// Pulls blocks at real-time pace on its own thread, sleeping to absolute deadlines.
-std::unique_ptr<DeviceDriver> openNullDevice (rt::Engine& engine, int rate, int block);
+// The real-time devices: the device kept in `savedState` (or of `type`, or the system's first),
+// and the null device whenever no real device plays; `why` says why none opened. `type` and
+// `savedState` as in AudioSystem::chooseDevice. Never null.
+std::unique_ptr<DeviceDriver> openRealtime (rt::Engine& engine, int rate, int block, const std::string& type,
+                                            const std::string& savedState, std::string& why);
+// The state text that opens `setup` at a start (its empty fields: the defaults).
+std::string stateOf (const DeviceSetup& setup);
 // Input device names seen by JUCE (empty on a machine without one).
 std::vector<std::string> realInputDevices();
 
@@ -47,7 +60,8 @@ class CaptureImpl
 public:
     std::shared_ptr<rt::CaptureBuffer> buffer;
     std::string device;
-    std::shared_ptr<void> input;            // a real input device, while it captures
+    std::shared_ptr<void> input;            // a separate input device, while it captures
+    bool onDevice = false;                  // fed by the open device's input instead
 };
 
 class Core final

@@ -1,5 +1,6 @@
-// The microphone: the device list and capture into a looping buffer. Sources: the real input
-// device (JUCE), a WAV file fed by the mixer at its render pace, or none.
+// The microphone: the device list and capture into a looping buffer. Sources: the input of the
+// open device (the audio thread writes it), another input device JUCE opens on its own, a WAV file
+// fed by the mixer at its render pace, or none.
 #include "engine/audio/internal.h"
 
 #include "engine/core/log.h"
@@ -78,6 +79,19 @@ std::shared_ptr<const std::vector<float>> resampleTo (const std::vector<float>& 
     return std::make_shared<const std::vector<float>> (std::move (out));
 }
 
+// Names the buffer that the device's input fills (null: none); `released` is kept until the
+// audio thread has let go of it.
+void setDeviceCapture (detail::Core& c, const std::shared_ptr<rt::CaptureBuffer>& buffer,
+                       std::shared_ptr<rt::CaptureBuffer> released = nullptr)
+{
+    std::lock_guard lock (c.producer);
+    rt::Command cmd;
+    cmd.type = rt::Cmd::setDeviceCapture;
+    cmd.ptr = buffer.get();
+    const auto seq = c.send (cmd);
+    c.retain (std::move (released), seq);
+}
+
 void setFeed (detail::Core& c, std::shared_ptr<rt::MicFeed> feed)
 {
     std::lock_guard lock (c.producer);
@@ -128,6 +142,11 @@ std::vector<std::string> Microphone::devices()
         case detail::Core::MicSource::file: return { fileDeviceName (c.micFileName) };
         case detail::Core::MicSource::device: break;
     }
+    // The input of the open device (chosen with the output in the audio settings), else the
+    // input devices JUCE lists, each opened on its own when a capture starts.
+    if (c.device != nullptr)
+        if (auto input = c.device->inputName(); ! input.empty())
+            return { input };
     return detail::realInputDevices();
 }
 
@@ -152,6 +171,14 @@ std::shared_ptr<Capture> Microphone::start (const std::string& device, bool loop
         feed->sourceFrames = (std::int64_t) samples->size();
         feed->keep = samples;
         setFeed (c, std::move (feed));
+    }
+    else if (c.micSource == detail::Core::MicSource::device && c.device != nullptr && ! device.empty() && c.device->inputName() == device)
+    {
+        // The open device's input: the audio thread writes its first channel into the buffer,
+        // at the device's rate.
+        makeBuffer (c.engine.sampleRate());
+        impl->onDevice = true;
+        setDeviceCapture (c, impl->buffer);
     }
     else if (c.micSource == detail::Core::MicSource::device)
     {
@@ -191,6 +218,8 @@ void Microphone::end (const std::string& device)
     it->second->buffer->stop();
     if (c.micFeed != nullptr && c.micFeed->capture == it->second->buffer)
         setFeed (c, nullptr);
+    if (it->second->onDevice)
+        setDeviceCapture (c, nullptr, it->second->buffer);
     // A real input device closes here; a file feed keeps its samples and buffer until the audio
     // thread has let go of it.
     c.captures.erase (it);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include "engine/audio/output_writer.h"
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -195,15 +196,61 @@ bool AudioSystem::startRealtime (int rate, int block)
     std::string type = c.deviceType;
     if (const char* env = std::getenv ("TRAXELO_AUDIO_TYPE"); env != nullptr && *env != '\0')
         type = env;
-    c.device = detail::openRealDevice (c.engine, rate, block, type, c.deviceState, why);
-    if (c.device == nullptr)
-    {
+    c.device = detail::openRealtime (c.engine, rate, block, type, c.deviceState, why);
+    if (c.device->isNull())
         engine::log().info ("audio: no output device (" + why + "); using the null device");
-        c.device = detail::openNullDevice (c.engine, rate, block);
-    }
     else
-        engine::log().info ("audio: output device " + c.device->name());
+        engine::log().info ("audio: output device " + c.device->name() + " (" + engine::audio::describe (c.device->setup()) + ")");
     return true;
+}
+
+DeviceSetup AudioSystem::deviceSetup() const
+{
+    return corePtr->device != nullptr ? corePtr->device->setup() : DeviceSetup {};
+}
+
+bool AudioSystem::applyDeviceSetup (const DeviceSetup& setup, std::string& keptState, std::string& error)
+{
+    auto& c = *corePtr;
+    keptState.clear();
+    if (c.mode != detail::Core::Mode::realtime || c.device == nullptr)
+    {
+        // Nothing to open now: the choice waits for the next real-time start.
+        keptState = detail::stateOf (setup);
+        c.deviceState = keptState;
+        return true;
+    }
+    if (! c.device->apply (setup, keptState, error))
+        return false;
+    c.deviceState = keptState;
+    return true;
+}
+
+void keepDeviceSetup (engine::Engine& eng)
+{
+    // The changes come from any thread (a JACK server that goes away); they are looked at here,
+    // on the main thread, once per frame.
+    auto seen = std::make_shared<std::uint64_t> (0);
+    eng.addFrameEndHook ([&eng, seen] {
+        auto& audio = AudioSystem::instance();
+        const auto now = audio.deviceChanges();
+        if (now == *seen || ! audio.isRunning() || audio.isOffline())
+            return;
+        *seen = now;
+        if (audio.usesNullDevice())
+        {
+            engine::log().info ("audio: no device plays; the null device keeps the time");
+            return;
+        }
+        engine::log().info ("audio: " + describe (audio.deviceSetup()));
+        if (const auto state = audio.deviceState(); ! state.empty() && state != eng.settings().getString (deviceSettingKey))
+            eng.settings().setString (deviceSettingKey, state);
+    });
+}
+
+std::uint64_t AudioSystem::deviceChanges() const noexcept
+{
+    return corePtr->device != nullptr ? corePtr->device->changes() : 0;
 }
 
 void AudioSystem::chooseDevice (const std::string& type, const std::string& savedState)
@@ -235,7 +282,13 @@ void AudioSystem::shutdown()
 {
     auto& c = *corePtr;
     if (c.device != nullptr && ! c.device->isNull())
-        engine::log().info ("audio: " + c.device->name() + " (" + c.device->type() + "): " + describe (c.device->timing()));
+    {
+        const auto timing = c.device->timing();
+        engine::log().info ("audio: " + c.device->name() + " (" + c.device->type() + "): " + describe (timing));
+        if (const auto input = c.device->inputName(); ! input.empty())
+            engine::log().info ("audio: input " + input + " (" + c.device->type() + "): " + std::to_string (timing.inputCallbacks)
+                                + " callbacks brought input");
+    }
     if (const auto why = closeOutput(); ! why.empty())
         engine::log().error ("audio: " + why);
     c.device.reset();                 // stops the device thread before anything else

@@ -147,6 +147,9 @@ public:
     // switches to the browser. See links.h for what is opened and how the outcome arrives.
     Links& links() noexcept { return lnk; }
     void openUrl (const std::string& url, Links::Done done = {}) { lnk.open (url, std::move (done)); }
+    // Opens the audio settings panel (device type, output and input, sample rate, buffer size);
+    // set by a host that can show it (the window), unset elsewhere. False when it cannot open.
+    std::function<bool()> openAudioSettings;
 
     // Host hooks, run at the start and at the end of every frame.
     void addFrameStartHook (std::function<void()> hook) { startHooks.push_back (std::move (hook)); }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -72,6 +73,7 @@ namespace
 {
 constexpr int maxImageSide = 8192;       // screenshots and the screen size
 constexpr int maxDragSteps = 100000;
+constexpr int minDeviceBuffer = 16;      // the smallest device buffer the real-time start takes
 } // namespace
 
 bool parsePerformOptions (const std::vector<std::string>& args, PerformOptions& o, std::string& error)
@@ -510,10 +512,16 @@ bool HeadlessHost::startAudio()
             log().warning ("--render-to: this build has no audio engine; nothing is written");
         return true;
     }
+    // In real time the device set up last (as the window keeps it in the settings store) opens;
+    // --rate and --block are the choice when none is kept.
+    if (opts.realtime && audio.startRealtime && audio.chooseDevice)
+        audio.chooseDevice (eng.settings().getString (audio::deviceSettingKey));
     const bool started = opts.realtime && audio.startRealtime ? audio.startRealtime (opts.rate, opts.block)
                                                               : audio.startOffline (opts.rate, opts.block);
     if (! started)
         return false;                           // the audio engine said why
+    if (opts.realtime && audio.keepDeviceSetup)
+        audio.keepDeviceSetup (eng);
     if (! opts.micInput.empty() && audio.setMicrophoneFile && ! audio.setMicrophoneFile (opts.micInput))
         return false;                           // likewise
     // Without --mic-input a performance has no microphone (never the machine's own input), so a
@@ -780,6 +788,52 @@ bool parseSet (const ScriptLine& l, Settings::Value& value, std::string& error)
     return true;
 }
 
+// audio-device [type=T] [output=NAME] [input=NAME|none] [rate=HZ] [buffer=FRAMES]
+bool parseAudioDevice (const ScriptLine& l, audio::DeviceSetup& s, std::string& error)
+{
+    const auto& hooks = audioHooks();
+    std::set<std::string> seen;
+    for (std::size_t i = 1; i < l.words.size(); ++i)
+    {
+        const std::string& w = l.words[i];
+        const auto eq = w.find ('=');
+        const std::string key = w.substr (0, eq), value = eq == std::string::npos ? std::string() : w.substr (eq + 1);
+        if (eq == std::string::npos || value.empty() || ! seen.insert (key).second)
+        {
+            error = "audio-device takes KEY=VALUE words, each key once: type=TYPE output=NAME input=NAME|none rate=HZ buffer=FRAMES";
+            return false;
+        }
+        int n = 0;
+        if (key == "type") s.type = value;
+        else if (key == "output") s.output = value;
+        else if (key == "input") s.input = value;
+        else if (key == "rate")
+        {
+            if (! toInt (value, n) || n < hooks.minRate || n > hooks.maxRate)
+            {
+                error = "audio-device: rate takes a whole number from " + std::to_string (hooks.minRate) + " to " + std::to_string (hooks.maxRate) + " (Hz)";
+                return false;
+            }
+            s.sampleRate = n;
+        }
+        else if (key == "buffer")
+        {
+            if (! toInt (value, n) || n < minDeviceBuffer || n > hooks.maxBlock)
+            {
+                error = "audio-device: buffer takes a whole number from " + std::to_string (minDeviceBuffer) + " to " + std::to_string (hooks.maxBlock) + " (frames)";
+                return false;
+            }
+            s.bufferSize = n;
+        }
+        else
+        {
+            error = "audio-device: unknown key " + key + " (type, output, input, rate, buffer)";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool checkFileArg (const std::string& file, const std::string& usage, std::string& error)
 {
     const std::filesystem::path p (file);
@@ -933,6 +987,41 @@ std::map<std::string, CommandEntry>& commands()
                         }
                         h.engine().setApplicationPaused (l.words[1] == "pause");
                         return true; }, 1, 1 };
+        t["audio-device"] = { [] (HeadlessHost& h, const ScriptLine& l, std::string& error) {
+                                 // The audio settings panel's choice: in real time the device
+                                 // opens now (and the settings store keeps it); offline it is
+                                 // kept for the next real-time start.
+                                 audio::DeviceSetup s;
+                                 if (! parseAudioDevice (l, s, error)) return false;
+                                 auto& audio = audioHooks();
+                                 std::string asked;
+                                 for (std::size_t i = 1; i < l.words.size(); ++i)
+                                     asked += (i > 1 ? " " : "") + l.words[i];
+                                 if (! audio.applyDevice)
+                                 {
+                                     log().warning ("audio-device: this build has no audio engine; line skipped");
+                                     return true;
+                                 }
+                                 bool opened = false;
+                                 std::string kept, why;
+                                 if (! audio.applyDevice (s, opened, kept, why))
+                                     h.reportFailure (l.lineNumber, "audio-device " + asked + ": " + why);
+                                 else if (opened)
+                                 {
+                                     log().info ("audio-device " + asked + ": opened");
+                                     // An input named here is the performance's microphone (without
+                                     // --mic-input a performance has none).
+                                     if (! s.input.empty() && s.input != audio::DeviceSetup::noInput && h.options().micInput.empty()
+                                         && audio.setMicrophoneFile)
+                                         audio.setMicrophoneFile ({});
+                                 }
+                                 else
+                                 {
+                                     h.engine().settings().setString (audio::deviceSettingKey, kept);
+                                     log().info ("audio-device " + asked + ": kept for the next real-time start (this run renders offline)");
+                                 }
+                                 return true; }, 1, 5, false,
+                              [] (const ScriptLine& l, std::string& error) { audio::DeviceSetup s; return parseAudioDevice (l, s, error); } };
         t["quit"] = { [] (HeadlessHost& h, const ScriptLine&, std::string&) {
                          h.engine().quit();
                          return true; }, 0, 0 };

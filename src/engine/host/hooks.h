@@ -2,6 +2,7 @@
 // What the hosts need from the engine's UI and audio modules, as plain callbacks the modules
 // install at start-up. A host works without them: touches then go straight to the named object's
 // components and screenshots are skipped with a warning.
+#include "engine/audio/device_setup.h"
 #include "engine/core/math.h"
 
 #include <filesystem>
@@ -60,6 +61,16 @@ struct AudioHooks
     std::function<std::string()> closeOutput;
     std::function<bool (const std::filesystem::path&)> setMicrophoneFile;
     std::function<void()> setMicrophoneNone;                    // no microphone at all
+    // The device setup a real-time start opens: a state kept in the settings store (empty: the
+    // system's default device).
+    std::function<void (const std::string& keptState)> chooseDevice;
+    // From now on, the engine's settings store keeps the setup of every real device that opens,
+    // and each device change is logged (the audio settings panel, the `audio-device` command).
+    std::function<void (Engine&)> keepDeviceSetup;
+    // As the audio settings panel chooses: in real time the device opens now (`opened`); offline
+    // it is kept for the next real-time start (`keptState`, for the settings store). False with
+    // the reason when the device does not open (the one that played goes on).
+    std::function<bool (const audio::DeviceSetup&, bool& opened, std::string& keptState, std::string& error)> applyDevice;
 };
 
 // The process-wide hooks (set once by the modules' initialisation).

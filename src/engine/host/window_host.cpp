@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
+#include "engine/host/audio_panel.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/host/hooks.h"
@@ -411,6 +412,34 @@ public:
     std::function<void()> onClose;
     EngineView* view = nullptr;
 
+    // The audio settings panel over the screen (one at a time); closing it gives the keys back to
+    // the screen. It goes after the click that closed it has been handled.
+    void showAudioPanel()
+    {
+        if (audioPanel == nullptr)
+        {
+            audioPanel = std::make_unique<AudioPanel> (eng, [this] {
+                juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainWindow> (this)] {
+                    if (safe != nullptr)
+                        safe->closeAudioPanel();
+                });
+            });
+            view->addAndMakeVisible (*audioPanel);
+            audioPanel->setBounds (view->getLocalBounds());
+            log().info ("window: the audio settings are open");
+        }
+        audioPanel->toFront (true);
+        audioPanel->grabKeyboardFocus();
+    }
+    void closeAudioPanel()
+    {
+        if (audioPanel == nullptr)
+            return;
+        audioPanel.reset();
+        log().info ("window: the audio settings are closed");
+        view->grabKeyboardFocus();
+    }
+
 private:
     void timerCallback() override
     {
@@ -441,6 +470,7 @@ private:
     Engine& eng;
     bool reported = false;
     LandscapeConstrainer constrainer;
+    std::unique_ptr<AudioPanel> audioPanel;
 };
 } // namespace
 
@@ -468,9 +498,6 @@ bool displayAvailable()
     return ok;
 }
 
-// The persistent setting that keeps the audio device's setup (its type, device, rate, buffer).
-constexpr const char* audioDeviceKey = "AudioDevice";
-
 int runWindow (Engine& engine, const WindowOptions& options)
 {
     if (! displayAvailable())
@@ -488,12 +515,13 @@ int runWindow (Engine& engine, const WindowOptions& options)
     {
         // The device set up last time is opened again (the settings store keeps its setup).
         auto& audio = audio::AudioSystem::instance();
-        audio.chooseDevice ({}, engine.settings().getString (audioDeviceKey));
+        audio.chooseDevice ({}, engine.settings().getString (audio::deviceSettingKey));
         if (audio.startRealtime (44100, 256))
         {
             log().info ("window: audio on " + (audio.usesNullDevice() ? std::string ("the null device") : audio.deviceName()));
-            if (! audio.usesNullDevice())
-                engine.settings().setString (audioDeviceKey, audio.deviceState());
+            // The device that opened, and every one chosen later in the audio settings, opens
+            // again at the next start.
+            audio::keepDeviceSetup (engine);
         }
         else
             log().warning ("window: no audio output");
@@ -501,6 +529,11 @@ int runWindow (Engine& engine, const WindowOptions& options)
     // A user at the window has a desktop: links go to their browser.
     engine.links().mode = Links::Mode::browser;
     auto window = std::make_unique<MainWindow> (engine, options);
+    if (options.audio)
+        engine.openAudioSettings = [w = window.get()] {
+            w->showAudioPanel();
+            return true;
+        };
     bool closing = false;
     auto stop = [&] {
         if (closing)
@@ -518,6 +551,7 @@ int runWindow (Engine& engine, const WindowOptions& options)
     // A whole frame of what the window showed last (drawn afresh, to hold against the window).
     if (! options.finalShot.empty())
         ui::screenshot (engine, options.finalShot, std::max (1, window->view->getWidth()), std::max (1, window->view->getHeight()));
+    engine.openAudioSettings = nullptr;
     window.reset();
     if (! juce::Desktop::isScreenSaverEnabled())
     {

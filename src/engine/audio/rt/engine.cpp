@@ -233,8 +233,10 @@ Engine::Engine() : queue (1 << 14)
 
 Engine::~Engine() = default;
 
-void Engine::prepare (int sampleRate, int blockSize)
+void Engine::prepare (int sampleRate, int blockSize, bool keepClock)
 {
+    const int oldRate = rate;
+    const auto oldClock = clock, oldRendered = rendered.load();
     rate = sampleRate;
     block = std::clamp (blockSize, 1, maxBlock);
     filter.prepare (rate);
@@ -262,6 +264,19 @@ void Engine::prepare (int sampleRate, int blockSize)
     rendered.store (0);
     clock = 0;
     clockPub.store (0);
+    if (! keepClock)
+        deviceCapture = nullptr;        // a new start: the capture's owner may be gone
+    if (keepClock && oldRate > 0)
+    {
+        // The same instant at the new rate; the cycle is exact in its own frames, so only its
+        // rounded length in output frames is made again.
+        const auto at = [&] (std::int64_t frames) { return (std::int64_t) std::llround ((long double) frames * rate / oldRate); };
+        clock = at (oldClock);
+        clockPub.store (clock);
+        rendered.store (at (oldRendered));
+        loopLength = cycleFrames_ > 0 && cycleRate > 0 ? std::llround ((double) cycleFrames_ * rate / cycleRate) : at (loopLength);
+        loopPub.store (loopLength);
+    }
 }
 
 void Engine::applyPending() noexcept
@@ -271,11 +286,13 @@ void Engine::applyPending() noexcept
     publish();
 }
 
-void Engine::render (float* out, int frames) noexcept
+void Engine::render (float* out, int frames, const float* input) noexcept
 {
     AudioCallbackScope scope;
     juce::ScopedNoDenormals noDenormals;
     queue.popAll ([this] (const Command& c) { apply (c); });
+    if (input != nullptr && deviceCapture != nullptr)
+        deviceCapture->write (input, frames);
     while (frames > 0)
     {
         const int n = std::min (frames, maxBlock);
@@ -491,6 +508,7 @@ void Engine::apply (const Command& c) noexcept
         case Cmd::setTaps:    taps = static_cast<const TapList*> (c.ptr); break;
         case Cmd::setOutput:  output = static_cast<OutputSink*> (const_cast<void*> (c.ptr)); break;
         case Cmd::setMicFeed: micFeed = static_cast<MicFeed*> (const_cast<void*> (c.ptr)); break;
+        case Cmd::setDeviceCapture: deviceCapture = static_cast<CaptureBuffer*> (const_cast<void*> (c.ptr)); break;
         case Cmd::flanger:
             flanger.configure ((float) c.value, c.extra[0], c.extra[1], c.extra[2]);
             flangerLP.configure ((float) c.value, c.extra[0], c.extra[1], c.extra[2]);

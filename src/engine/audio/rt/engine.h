@@ -28,7 +28,7 @@ enum class Cmd : std::uint8_t
     voiceAssign, voiceRelease, voiceClip, voicePlay, voicePlayInPhase, voicePause, voiceStop,
     voicePosition, voiceVolume, voicePitch, voicePan, voiceLoop, voiceMute, voiceGroup,
     parameter, listenerPause, clockPause, clockReset, clockLength,
-    setTaps, setOutput, setMicFeed,
+    setTaps, setOutput, setMicFeed, setDeviceCapture,
     flanger, reverbShape,      // render-bench settings in the peers' terms
     echoLPSettings, heldLowPassCutoff,
     limiter,
@@ -93,13 +93,17 @@ public:
     Engine();
     ~Engine();
 
-    // Main thread, while nothing renders.
-    void prepare (int sampleRate, int blockSize);
+    // Main thread, while nothing renders. A new start sets the clock back to 0; a device that
+    // takes over at another rate (`keepClock`) keeps the clock where it is in seconds, so that rows
+    // started later stay in phase with those that play.
+    void prepare (int sampleRate, int blockSize, bool keepClock = false);
     // Applies the queued commands without rendering (while nothing renders, e.g. at shutdown).
     void applyPending() noexcept;
 
     // Audio thread: renders frames of interleaved stereo into out (any count; split internally).
-    void render (float* out, int frames) noexcept;
+    // `input` is the device's first input channel for the same frames (null: none); it goes to
+    // the capture that setDeviceCapture names, if any.
+    void render (float* out, int frames, const float* input = nullptr) noexcept;
 
     SpscQueue<Command>& commands() noexcept { return queue; }
 
@@ -217,6 +221,7 @@ private:
     const TapList* taps = nullptr;
     OutputSink* output = nullptr;
     MicFeed* micFeed = nullptr;
+    CaptureBuffer* deviceCapture = nullptr;     // the microphone on the device's input
 
     std::array<float, SpectrumFrames::size> history[2] {};
     int historyPos = 0;
