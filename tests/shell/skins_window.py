@@ -69,7 +69,13 @@ def wait_for(what, check, timeout=30.0):
 
 
 def click(env, at):
-    run(["xdotool", "mousemove", str(at[0]), str(at[1]), "click", "1"], env)
+    # A finger's pace: the press and the release reach the program in different frames, also on a
+    # busy machine.
+    run(["xdotool", "mousemove", str(at[0]), str(at[1])], env)
+    time.sleep(0.1)
+    run(["xdotool", "mousedown", "1"], env)
+    time.sleep(0.15)
+    run(["xdotool", "mouseup", "1"], env)
 
 
 class Session:
@@ -150,7 +156,8 @@ def main():
     except Failed as e:
         print("FAILED:", e)
         for s in sessions:
-            s.log.flush()
+            if not s.log.closed:
+                s.log.flush()
             with open(s.log_path) as f:
                 sys.stdout.write(f.read()[-3000:])
         sys.exit(1)
