@@ -113,7 +113,9 @@ def main():
         display = ":" + number.decode().strip()
         env = dict(os.environ, DISPLAY=display, HOME=home, TRAXELO_WINDOW_SECONDS="120", TRAXELO_WINDOW_SIZE="960x540")
         with open(log_path, "w") as log:
-            app = subprocess.Popen([program, "--fresh", "--data-dir", data], env=env, stdout=log, stderr=subprocess.STDOUT)
+            # The tour seen: on a fresh start its overlay would take the click.
+            app = subprocess.Popen([program, "--fresh", "--set", "int", "mainTutor", "1", "--data-dir", data], env=env,
+                                   stdout=log, stderr=subprocess.STDOUT)
 
         def window():
             out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.pid)], env=env,
