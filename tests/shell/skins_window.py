@@ -98,7 +98,8 @@ class Session:
         app_env = dict(self.env, TRAXELO_WINDOW_SECONDS="120", TRAXELO_WINDOW_SIZE="%dx%d" % size)
         self.log_path = data + "-window-%d.log" % time.monotonic_ns()
         self.log = open(self.log_path, "w")
-        args = [program] + (["--fresh"] if fresh else []) + ["--data-dir", data]
+        # The tour seen: on a fresh start its overlay would take the clicks.
+        args = [program] + (["--fresh"] if fresh else []) + ["--set", "int", "mainTutor", "1", "--data-dir", data]
         self.app = subprocess.Popen(args, env=app_env, stdout=self.log, stderr=subprocess.STDOUT)
         w_, h_ = size
         wait_for("the main screen", lambda: means(self.env, (0, 0, w_, h_))[1] > 0.05)
