@@ -125,7 +125,8 @@ int usage (int status)
                   "       traxelo soundcloud [--data-dir DIR] COMMAND...        run SoundCloud client operations\n"
                   "perform options: --data-dir DIR --assets DIR --storage-root DIR (repeatable) --render-to FILE\n"
                   "                 --mic-input FILE --rate HZ --block FRAMES --seconds N --size WxH --realtime --fresh\n"
-                  "                 --memory-mb MB (the device memory the quality setup sees)\n");
+                  "                 --memory-mb MB (the device memory the quality setup sees)\n"
+                  "                 --set int|float|string KEY VALUE (a setting written before the screens start)\n");
     return status;
 }
 
@@ -169,6 +170,7 @@ int perform (const std::vector<std::string>& args, const char* argv0)
     if (! lockDataFolder (opts.dataDir, lock))
         return folderInUseStatus;
     engine::Engine eng (configFrom (opts, argv0));
+    engine::host::applySettings (eng, opts);
     eng.app().screenWidth = opts.width;
     eng.app().screenHeight = opts.height;
     screens::registerScreens (eng);
@@ -201,6 +203,7 @@ int window (const std::vector<std::string>& args, const char* argv0)
     if (! lockDataFolder (opts.dataDir, lock))
         return folderInUseStatus;
     engine::Engine eng (configFrom (opts, argv0));
+    engine::host::applySettings (eng, opts);
     screens::registerScreens (eng);
     eng.loadScreen (0);
     return withConfiguration (ui.runWindow (eng));

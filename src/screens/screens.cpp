@@ -14,6 +14,7 @@
 #include "screens/pause.h"
 #include "screens/recording.h"
 #include "screens/skins.h"
+#include "screens/tour.h"
 #include "screens/tracks.h"
 #include "screens/visualizer.h"
 
@@ -47,6 +48,7 @@ void registerScreens (engine::Engine& engine)
         attachFailureNotices (s);
         attachPause (s);
         attachVisualizer (s);
+        attachTour (s);
         attachSkins (s);
         attachHooks (s);
         attachFollowUs (s);

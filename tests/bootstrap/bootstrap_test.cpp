@@ -257,6 +257,7 @@ std::vector<std::int16_t> render (const std::string& script, const fs::path& dir
         screens::registerScreens (eng);
         engine::host::HeadlessHost host (eng, opts);
         engine::uiHooks().setScreenSize (eng, opts.width, opts.height);
+        eng.settings().setInt ("mainTutor", 1);   // the tour seen: its overlay would cover the screen
         eng.loadScreen (0);
         EXPECT_EQ (host.run (lines), 0);
         EXPECT_EQ (eng.timeScale, 1.0f);                                   // restored exactly

@@ -109,7 +109,7 @@ try:
         "1.0 click M1",             # records
         "2.5 click M1",             # stops after 1.5 s
         "3.0 click M1",             # plays it back
-        "5.0 quit"], env, ["--fresh", "--render-to", render])
+        "5.0 quit"], env, ["--fresh", "--set", "int", "mainTutor", "1", "--render-to", render])
     check(status == 0, "run 1 exited with %d; the log ends:\n%s" % (status, log[-3000:]))
     started_null = "using the null device" in log
     if started_null:

@@ -56,6 +56,9 @@ Result perform (const fs::path& dir, const std::string& script, const std::strin
     return r;
 }
 
+// The first-run tour would cover the screen and take the scripts' first presses.
+const std::string seenTour = "--set int mainTutor 1";
+
 std::string firstError (const Result& r)
 {
     std::istringstream lines (r.output);
@@ -207,7 +210,8 @@ TEST (Hostile, DumpsOfTextThatIsNotUtf8AreValidJson)
 TEST (Hostile, TheFirstLinesWaitForTheScreen)
 {
     Scratch s;
-    const auto r = perform (s.path, "0 click A1\n0.016 click RecButton_Rec\n1 click RecButton_Rec\n1.5 dump-settings s.json\n1.5 quit\n", "");
+    const auto r = perform (s.path, "0 click A1\n0.016 click RecButton_Rec\n1 click RecButton_Rec\n1.5 dump-settings s.json\n1.5 quit\n",
+                            seenTour);
     EXPECT_EQ (r.status, 0) << r.output;
     EXPECT_EQ (r.output.find ("unknown object"), std::string::npos) << r.output;
     const auto j = nlohmann::json::parse (readAll (s.path / "s.json"));
@@ -224,7 +228,7 @@ TEST (Hostile, IntegerEdgesAreTakenAsBadValues)
     const auto r = perform (s.path,
                             "0 set int preset 2147483647\n0 set int A2 2147483647\n0 set int SavedSampleNum 2147483647\n"
                             "0.5 click PresetButton\n0.5 click A2\n0.6 click RecButton_Rec\n1 click RecButton_Rec\n"
-                            "1.5 dump-settings s.json\n1.5 quit\n", "");
+                            "1.5 dump-settings s.json\n1.5 quit\n", seenTour);
     EXPECT_EQ (r.status, 0) << r.output;
     EXPECT_EQ (r.output.find ("runtime error"), std::string::npos) << r.output;
     const auto j = nlohmann::json::parse (readAll (s.path / "s.json"));

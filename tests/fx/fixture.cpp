@@ -28,6 +28,7 @@ Screen::Screen()
     });
     analytics = std::make_unique<testsupport::AnalyticsCapture> ([this] (const std::string& n) { clicks.push_back (n); });
     screens::registerScreens (*eng);
+    eng->settings().setInt ("mainTutor", 1);     // the tour seen: its overlay would take the touches
     eng->loadScreen (1);
     frame();
 }

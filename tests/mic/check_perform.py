@@ -31,7 +31,7 @@ def main():
     out = os.path.join(work, "out.wav")
 
     def run(*extra):
-        return subprocess.run([program, "perform", script, "--fresh", "--data-dir", os.path.join(work, "data"),
+        return subprocess.run([program, "perform", script, "--fresh", "--set", "int", "mainTutor", "1", "--data-dir", os.path.join(work, "data"),
                                "--storage-root", os.path.join(work, "none")] + list(extra),
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=300)
 

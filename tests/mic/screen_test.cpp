@@ -180,6 +180,7 @@ TEST (MicScreen, MicrophonePadsAndSamplerOnTheMainScreen)
         screens::registerScreens (eng);
         engine::host::HeadlessHost host (eng, opts);
         engine::uiHooks().setScreenSize (eng, opts.width, opts.height);
+        eng.settings().setInt ("mainTutor", 1);   // the tour seen: its overlay would cover the screen
         eng.loadScreen (0);
         ASSERT_EQ (host.run (lines), 0);
     }

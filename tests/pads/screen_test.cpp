@@ -113,6 +113,7 @@ bool perform (const std::string& script, const fs::path& dir, bool render,
     screens::registerScreens (eng);
     engine::host::HeadlessHost host (eng, opts);
     engine::uiHooks().setScreenSize (eng, opts.width, opts.height);
+    eng.settings().setInt ("mainTutor", 1);   // the tour seen: its overlay would cover the screen
     eng.loadScreen (0);
     const int status = host.run (lines);
     if (inspect)

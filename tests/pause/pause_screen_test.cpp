@@ -159,6 +159,7 @@ Rendered perform (const fs::path& dir, const std::string& script, const fs::path
         screens::registerScreens (eng);
         engine::host::HeadlessHost host (eng, opts);
         engine::uiHooks().setScreenSize (eng, opts.width, opts.height);
+        eng.settings().setInt ("mainTutor", 1);   // the tour seen: its overlay would cover the screen
         eng.loadScreen (0);
         EXPECT_EQ (host.run (lines), 0);
     }

@@ -77,6 +77,7 @@ bool perform (const std::string& script, const fs::path& dir)
     screens::registerScreens (eng);
     engine::host::HeadlessHost host (eng, opts);
     engine::uiHooks().setScreenSize (eng, opts.width, opts.height);
+    eng.settings().setInt ("mainTutor", 1);   // the tour seen: its overlay would cover the screen
     eng.loadScreen (0);
     return host.run (lines) == 0;
 }

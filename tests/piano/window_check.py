@@ -156,7 +156,7 @@ def main():
         env = dict(os.environ, DISPLAY=":" + number.decode().strip(), HOME=home,
                    TRAXELO_WINDOW_SECONDS="300", TRAXELO_WINDOW_SIZE="%dx%d" % (W, H))
         log = open(os.path.join(tmp, "app.log"), "w")
-        app = subprocess.Popen([program, "--fresh", "--data-dir", data], env=env, stdout=log, stderr=subprocess.STDOUT)
+        app = subprocess.Popen([program, "--fresh", "--set", "int", "mainTutor", "1", "--data-dir", data], env=env, stdout=log, stderr=subprocess.STDOUT)
 
         def shot(name):
             if shots_dir:

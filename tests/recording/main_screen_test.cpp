@@ -38,6 +38,7 @@ struct App
         eng = std::make_unique<engine::Engine> (c);
         ui::setScreenSize (*eng, 1280, 720);
         screens::registerScreens (*eng);
+        eng->settings().setInt ("mainTutor", 1);   // the tour seen: its overlay would cover the screen
         eng->loadScreen (1);
         frames (3);
     }

@@ -47,6 +47,7 @@ std::string overlayAfter (const std::string& script, const fs::path& dataDir, co
     screens::registerScreens (e);
     engine::host::HeadlessHost host (e, opts);
     engine::ui::setScreenSize (e, 1280, 720);
+    e.settings().setInt ("mainTutor", 1);   // the tour seen: its overlay would cover the screen
     e.loadScreen (0);
     EXPECT_EQ (host.run (lines), 0);
     auto* m = shell::Messenger::find (e);

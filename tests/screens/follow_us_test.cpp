@@ -35,6 +35,7 @@ struct FullScreen
         e = std::make_unique<engine::Engine> (c);
         ui::setScreenSize (*e, w, h);
         screens::registerScreens (*e);
+        e->settings().setInt ("mainTutor", 1);   // the tour seen: its overlay would cover the screen
         e->loadScreen (1);
         frames (3);
     }

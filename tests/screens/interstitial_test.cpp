@@ -93,6 +93,7 @@ std::vector<float> perform (const fs::path& dir, const std::string& script)
         screens::registerScreens (eng);
         engine::host::HeadlessHost host (eng, opts);
         engine::uiHooks().setScreenSize (eng, opts.width, opts.height);
+        eng.settings().setInt ("mainTutor", 1);   // the tour seen: its overlay would cover the screen
         eng.loadScreen (0);          // the start-up screen starts the ads facade, then the main screen
         EXPECT_EQ (host.run (lines), 0);
     }

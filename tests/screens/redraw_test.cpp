@@ -117,6 +117,7 @@ Run play (const std::string& script, int width, int height)
         }
         ++run.frames;
     });
+    e.settings().setInt ("mainTutor", 1);   // the tour seen: its overlay would cover the screen
     e.loadScreen (0);
     EXPECT_EQ (host.run (lines), 0);
     if (shots != nullptr)

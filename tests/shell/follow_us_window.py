@@ -88,7 +88,7 @@ class Session:
         app_env = dict(self.env, HOME=home, PATH=path, TRAXELO_WINDOW_SECONDS="120", TRAXELO_WINDOW_SIZE="%dx%d" % (W, H))
         self.log_path = os.path.join(home, "window-%d.log" % time.monotonic_ns())
         self.log = open(self.log_path, "w")
-        self.app = subprocess.Popen([program, "--fresh", "--data-dir", os.path.join(home, "data")], env=app_env,
+        self.app = subprocess.Popen([program, "--fresh", "--set", "int", "mainTutor", "1", "--data-dir", os.path.join(home, "data")], env=app_env,
                                     stdout=self.log, stderr=subprocess.STDOUT)
         wait_for("the main screen", lambda: mean(self.env, (0, 0, W, H)) > 0.05)
         time.sleep(1.0)

@@ -69,7 +69,13 @@ def wait_for(what, check, timeout=30.0):
 
 
 def click(env, at):
-    run(["xdotool", "mousemove", str(at[0]), str(at[1]), "click", "1"], env)
+    # A finger's pace: the press and the release reach the program in different frames, also on a
+    # busy machine.
+    run(["xdotool", "mousemove", str(at[0]), str(at[1])], env)
+    time.sleep(0.1)
+    run(["xdotool", "mousedown", "1"], env)
+    time.sleep(0.15)
+    run(["xdotool", "mouseup", "1"], env)
 
 
 class Session:
@@ -92,7 +98,8 @@ class Session:
         app_env = dict(self.env, TRAXELO_WINDOW_SECONDS="120", TRAXELO_WINDOW_SIZE="%dx%d" % size)
         self.log_path = data + "-window-%d.log" % time.monotonic_ns()
         self.log = open(self.log_path, "w")
-        args = [program] + (["--fresh"] if fresh else []) + ["--data-dir", data]
+        # The tour seen: on a fresh start its overlay would take the clicks.
+        args = [program] + (["--fresh"] if fresh else []) + ["--set", "int", "mainTutor", "1", "--data-dir", data]
         self.app = subprocess.Popen(args, env=app_env, stdout=self.log, stderr=subprocess.STDOUT)
         w_, h_ = size
         wait_for("the main screen", lambda: means(self.env, (0, 0, w_, h_))[1] > 0.05)
@@ -149,7 +156,8 @@ def main():
     except Failed as e:
         print("FAILED:", e)
         for s in sessions:
-            s.log.flush()
+            if not s.log.closed:
+                s.log.flush()
             with open(s.log_path) as f:
                 sys.stdout.write(f.read()[-3000:])
         sys.exit(1)

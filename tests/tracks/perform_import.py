@@ -36,7 +36,7 @@ def perform(name, lines, root, render=True, watch_memory=False):
     with open(script, "w") as f:
         f.write("\n".join(lines) + "\n")
     out = os.path.join(WORK, name + ".wav")
-    cmd = [TRAXELO, "perform", script, "--data-dir", os.path.join(WORK, name + "-data"), "--fresh",
+    cmd = [TRAXELO, "perform", script, "--data-dir", os.path.join(WORK, name + "-data"), "--fresh", "--set", "int", "mainTutor", "1",
            "--storage-root", root]
     if render:
         cmd += ["--render-to", out]
@@ -238,7 +238,7 @@ def case_back():
              "2.7 key down back", "2.75 key up back", "9 log not reached"]
     script = os.path.join(WORK, "back.perform")
     open(script, "w").write("\n".join(lines) + "\n")
-    r = subprocess.run([TRAXELO, "perform", script, "--data-dir", data, "--fresh", "--storage-root", root],
+    r = subprocess.run([TRAXELO, "perform", script, "--data-dir", data, "--fresh", "--set", "int", "mainTutor", "1", "--storage-root", root],
                        capture_output=True, text=True)
     assert r.returncode == 0, r.stderr[-2000:]
     log = r.stderr

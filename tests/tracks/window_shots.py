@@ -89,7 +89,7 @@ def main():
     app = None
     try:
         time.sleep(1.0)
-        app = subprocess.Popen([program, "--fresh", "--data-dir", home + "-data"], env=env,
+        app = subprocess.Popen([program, "--fresh", "--set", "int", "mainTutor", "1", "--data-dir", home + "-data"], env=env,
                                stdout=subprocess.DEVNULL, stderr=open(os.path.join(outdir, "tracks-window.log"), "w"))
         wait_for("the main screen", lambda: mean(env, 0, 0, W, H) > 0.05)
         time.sleep(1.0)

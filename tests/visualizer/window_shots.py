@@ -110,7 +110,7 @@ def main():
     try:
         wait_for("jackd", lambda: "system:playback_1" in subprocess.run(["jack_lsp"], env=env, capture_output=True, text=True).stdout)
         time.sleep(0.5)
-        app = subprocess.Popen([program, "--fresh", "--data-dir", os.path.join(home, "data")], env=env,
+        app = subprocess.Popen([program, "--fresh", "--set", "int", "mainTutor", "1", "--data-dir", os.path.join(home, "data")], env=env,
                                stdout=subprocess.DEVNULL, stderr=open(os.path.join(home, "window.log"), "w"))
         wait_for("the main screen", lambda: mean(env, 0, 0, W, H) > 0.05)
         time.sleep(1.5)

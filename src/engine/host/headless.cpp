@@ -74,6 +74,7 @@ namespace
 constexpr int maxImageSide = 8192;       // screenshots and the screen size
 constexpr int maxDragSteps = 100000;
 constexpr int minDeviceBuffer = 16;      // the smallest device buffer the real-time start takes
+bool parseSet (const ScriptLine& l, Settings::Value& value, std::string& error);
 } // namespace
 
 bool parsePerformOptions (const std::vector<std::string>& args, PerformOptions& o, std::string& error)
@@ -141,6 +142,23 @@ bool parsePerformOptions (const std::vector<std::string>& args, PerformOptions& 
                 return false;
             }
         }
+        else if (a == "--set")
+        {
+            if (i + 3 >= args.size())
+            {
+                error = "--set takes int|float|string KEY VALUE";
+                return false;
+            }
+            ScriptLine l { 0.0, 0, { "set", args[i + 1], args[i + 2], args[i + 3] } };
+            Settings::Value setting;
+            if (! parseSet (l, setting, error))
+            {
+                error = "--set: " + error;
+                return false;
+            }
+            o.settings.emplace_back (args[i + 2], std::move (setting));
+            i += 3;
+        }
         else if (a == "--realtime") o.realtime = true;
         else if (a == "--fresh") o.fresh = true;
         else
@@ -150,6 +168,17 @@ bool parsePerformOptions (const std::vector<std::string>& args, PerformOptions& 
         }
     }
     return true;
+}
+
+void applySettings (Engine& engine, const PerformOptions& options)
+{
+    auto& s = engine.settings();
+    for (const auto& [key, value] : options.settings)
+    {
+        if (auto* i = std::get_if<int> (&value)) s.setInt (key, *i);
+        else if (auto* f = std::get_if<float> (&value)) s.setFloat (key, *f);
+        else s.setString (key, std::get<std::string> (value));
+    }
 }
 
 // ---- script ----------------------------------------------------------------------------------

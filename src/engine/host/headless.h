@@ -29,7 +29,13 @@ struct PerformOptions
     bool fresh = false;
     int width = 1280, height = 720;
     int memoryMB = 0;               // --memory-mb: the device memory the app sees (0: the machine's)
+    // --set TYPE KEY VALUE (repeatable): settings written before the first screen loads, after
+    // --fresh has emptied the store, in the order given.
+    std::vector<std::pair<std::string, Settings::Value>> settings;
 };
+
+// Writes the options' --set settings into the engine's store. Call before the first screen loads.
+void applySettings (Engine& engine, const PerformOptions& options);
 
 // Parses the options after "perform SCRIPT". Returns false with a message on a bad option
 // (including a rate or block size the audio engine does not take).
