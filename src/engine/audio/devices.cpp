@@ -198,6 +198,17 @@ public:
         callback.onStart = [this] (juce::AudioIODevice& d) { started (d); };
         callback.onStop = [this] { stopped(); };
         manager.addAudioCallback (&callback);
+        // Before any device opens, the manager learns that the app takes one input channel (the
+        // microphone's) and two outputs, so that an input picked in the panel brings its channel
+        // even when nothing opened at the start; it opens nothing yet, and the panel shows the
+        // system's first device type with devices (or its first type).
+        const auto& types = manager.getAvailableDeviceTypes();
+        juce::XmlElement none ("DEVICESETUP");
+        none.setAttribute (typeAttr, manager.getCurrentAudioDeviceType().isNotEmpty() || types.isEmpty()
+                                         ? manager.getCurrentAudioDeviceType() : types[0]->getTypeName());
+        none.setAttribute (outputAttr, juce::String());
+        none.setAttribute (inputAttr, juce::String());
+        manager.initialise (1, 2, &none, false);
     }
     ~RealtimeDevice() override
     {
@@ -279,11 +290,6 @@ public:
         }
         if (! playing())
             ensureNull();
-        // The panel shows the type that was tried (the system's first when none was asked for),
-        // so that a device of it, or another type, can be picked there.
-        if (manager.getCurrentAudioDeviceType().isEmpty())
-            if (const auto& types = manager.getAvailableDeviceTypes(); ! types.isEmpty())
-                manager.setCurrentAudioDeviceType (type.empty() ? types[0]->getTypeName() : juce::String (type), false);
     }
 
     // At run time (the `audio-device` command): the choice over what runs now.

@@ -77,22 +77,6 @@ void AudioPanel::resized()
         missing.setBounds (d);
 }
 
-void AudioPanel::parentSizeChanged()
-{
-    if (auto* p = getParentComponent())
-        setBounds (p->getLocalBounds());
-}
-
-bool AudioPanel::keyPressed (const juce::KeyPress& key)
-{
-    if (key == juce::KeyPress::escapeKey)
-    {
-        close();
-        return true;
-    }
-    return false;
-}
-
 void AudioPanel::mouseDown (const juce::MouseEvent& e)
 {
     // A click on the shade around the dialog closes the panel, as a tap beside a dialog does.

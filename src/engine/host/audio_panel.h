@@ -3,7 +3,8 @@
 // dialog with JUCE's device selector (device type, output device, input device and the input
 // channel the microphone takes, sample rate, buffer size) and a close button. A choice takes effect
 // at once; the settings store keeps it for the next start (engine::audio::keepDeviceSetup). The
-// close button, Escape or a click on the shade closes it; the music plays on meanwhile.
+// close button, Escape (taken by the window that holds the panel) or a click on the shade closes
+// it; the music plays on meanwhile.
 // Main (message) thread only.
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,8 +27,6 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void parentSizeChanged() override;
-    bool keyPressed (const juce::KeyPress& key) override;
     void mouseDown (const juce::MouseEvent& e) override;
 
 private:

@@ -424,20 +424,50 @@ public:
                         safe->closeAudioPanel();
                 });
             });
-            view->addAndMakeVisible (*audioPanel);
-            audioPanel->setBounds (view->getLocalBounds());
+            // Beside the screen's view, not in it: the view never gets the panel's keys (its
+            // Escape would be the app's back key), even when the panel's own focus is lost.
+            addAndMakeVisible (*audioPanel);
+            audioPanel->setBounds (view->getBounds());
             log().info ("window: the audio settings are open");
         }
         audioPanel->toFront (true);
         audioPanel->grabKeyboardFocus();
+    }
+    void resized() override
+    {
+        juce::DocumentWindow::resized();
+        if (audioPanel != nullptr && view != nullptr)
+            audioPanel->setBounds (view->getBounds());
+    }
+    // Escape in the panel (or after its focused control was rebuilt, with no focus left) closes
+    // it when the key comes up, so that the key's repeats never reach the screen as back keys.
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        if (audioPanel != nullptr && key == juce::KeyPress::escapeKey)
+        {
+            escapeClosesPanel = true;
+            return true;
+        }
+        return juce::DocumentWindow::keyPressed (key);
+    }
+    bool keyStateChanged (bool isDown) override
+    {
+        if (escapeClosesPanel && ! juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::escapeKey))
+        {
+            escapeClosesPanel = false;
+            closeAudioPanel();
+            return true;
+        }
+        return juce::DocumentWindow::keyStateChanged (isDown);
     }
     void closeAudioPanel()
     {
         if (audioPanel == nullptr)
             return;
         audioPanel.reset();
-        log().info ("window: the audio settings are closed");
+        escapeClosesPanel = false;
         view->grabKeyboardFocus();
+        log().info (std::string ("window: the audio settings are closed") + (view->hasKeyboardFocus (false) ? "" : " (the screen has not got the keys back)"));
     }
 
 private:
@@ -471,6 +501,7 @@ private:
     bool reported = false;
     LandscapeConstrainer constrainer;
     std::unique_ptr<AudioPanel> audioPanel;
+    bool escapeClosesPanel = false;
 };
 } // namespace
 
