@@ -335,11 +335,16 @@ private:
     {
         const int w = std::max (1, getWidth()), h = std::max (1, getHeight());
         // The list must be of the tree as it is now: after a frame that was not listed (a hidden
-        // window) or a new size, list it again and repaint what that finds beside this area.
+        // window) or a new size, list it again and repaint what that finds beside this area. A
+        // window that is hidden (covered whole, a paint asked before it was) repaints nothing
+        // more: what changed there meanwhile is repainted whole when it shows again, and a chain
+        // of repaints would keep drawing frames nobody sees.
         if (listed != eng.frameCount() || damage.frame().width != w || damage.frame().height != h)
         {
-            for (auto& r : damage.update (eng, w, h))
-                repaint (r);
+            const auto& areas = damage.update (eng, w, h);
+            if (! hidden)
+                for (auto& r : areas)
+                    repaint (r);
             listed = eng.frameCount();
         }
         ui::drawFrame (eng, g, damage.frame());
