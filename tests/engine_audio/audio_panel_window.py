@@ -111,7 +111,8 @@ def main():
         def start(extra_env):
             path = os.path.join(tmp, "app%d.log" % len(logs))
             logs.append(path)
-            return subprocess.Popen([program, "--data-dir", data] + ([] if len(logs) > 1 else ["--fresh"]),
+            # The tour seen: on a fresh start its overlay would take the clicks.
+            return subprocess.Popen([program, "--data-dir", data, "--set", "int", "mainTutor", "1"] + ([] if len(logs) > 1 else ["--fresh"]),
                                     env=dict(env, **extra_env), stdout=open(path, "w"), stderr=subprocess.STDOUT)
 
         def log():
