@@ -7,6 +7,7 @@
 #include "screens/screens.h"
 #include "services/zor_events.h"
 #include "shell/full_screen_banner_controller.h"
+#include "pause/pauser.h"
 #include "shell/hooks.h"
 #include "shell/skins.h"
 #include "recording/record_list.h"
@@ -177,4 +178,30 @@ TEST (MainScreenHooks, RecordingsTabsTakeTheThemeColour)
     MainScreen again (dir.path);                 // starts green
     press (again.get ("Records"));
     EXPECT_TRUE (rgb (caption (again, "Records"), shell::greenColour()));
+}
+
+// The interstitial's events on the main screen, without sound: the switch `showBannerEach60Sec`
+// off leaves the performance alone; on, the impression pauses it and the close resumes it; a
+// close without an impression, and a second close, change nothing.
+TEST (MainScreenHooks, TheInterstitialEventsPauseAndResume)
+{
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
+    testsupport::ScratchDir dir ("hooks-ad-events");
+    MainScreen s (dir.path);
+    auto& ads = *s.e->findComponent<shell::FullScreenBannerController>();
+    auto& control = *s.get ("PauseOverlay").getComponent<pausing::pauser>();
+    struct Step { bool each60; void (*event)(); bool paused; };
+    for (const Step& step : { Step { false, &services::Ad::Interstitial::OnInterstitialImpression, false },
+                              Step { true, &services::Ad::Interstitial::OnInterstitialFinished, false },
+                              Step { true, &services::Ad::Interstitial::OnInterstitialImpression, true },
+                              Step { true, &services::Ad::Interstitial::OnInterstitialImpression, true },
+                              Step { true, &services::Ad::Interstitial::OnInterstitialFinished, false },
+                              Step { true, &services::Ad::Interstitial::OnInterstitialFinished, false } })
+    {
+        ads.showBannerEach60Sec = step.each60;
+        step.event();
+        s.e->tick (1.0 / 60.0);
+        EXPECT_EQ (control.paused(), step.paused);
+        EXPECT_EQ (ads.pausedByAd(), step.paused);
+    }
 }
