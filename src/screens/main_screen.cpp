@@ -654,16 +654,29 @@ void buildOverlays (Builder& b, SceneObject& unscroll)
     tw.setAlpha (0.0f);
     tour.addComponent<ui::Panel>().panelDepth = groupTutorial;
     b.touch (tour);
-    struct Hint { const char* name; const char* key; float x, y; };
-    const Hint hints[] = { { "Loops", "tutorialLoops", -380, 200 }, { "Skins", "tutorialSkins", 380, -80 },
-                           { "FX", "tutorialFx", 200, -200 }, { "Trigger", "tutorialTrigger", 380, 120 },
-                           { "UpTools", "tutorialUpTools", 190, -260 }, { "DownTools", "tutorialDownTools", -380, 0 },
-                           { "RecTrack", "tutorialRecTrack", 380, 260 }, { "RecLoop", "tutorialRecLoop", 380, 200 },
-                           { "Load", "tutorialLoad", 0, 260 } };
+    // Each hint stands by the area it points at, at any screen width: it is centred `x` units
+    // from the point `at` of the way across that area (its height on screen is as laid out).
+    struct Hint { const char* name; const char* key; const char* by; float at, x, y; };
+    const Hint hints[] = { { "Loops", "tutorialLoops", "LoopPanel", 0.5f, 0, 200 },
+                           { "Skins", "tutorialSkins", "RightButtons", 0.0f, -330, -80 },
+                           { "FX", "tutorialFx", "CentrePanel", 0.5f, 200, -80 },
+                           { "Trigger", "tutorialTrigger", "RightButtons", 0.0f, -330, 120 },
+                           { "UpTools", "tutorialUpTools", "CentrePanel", 0.5f, 0, -80 },
+                           { "DownTools", "tutorialDownTools", "LoopPanel", 0.5f, 0, 0 },
+                           { "RecTrack", "tutorialRecTrack", "RightButtons", 0.0f, -330, 260 },
+                           { "RecLoop", "tutorialRecLoop", "RightButtons", 0.0f, -330, 200 },
+                           { "Load", "tutorialLoad", "TopPads", 0.5f, 0, 260 } };
+    constexpr float hintWidth = 620, hintHeight = 260;
     for (auto& h : hints)
     {
         auto& p = b.child (tour, h.name, {}, h.x, h.y);
-        b.texture (p, b.tex ("hint panel"), 620, 260, 1).setAlpha (0.0f);
+        auto& pw = b.texture (p, b.tex ("hint panel"), hintWidth, hintHeight, 1);
+        pw.setAlpha (0.0f);
+        if (auto* area = b.screen.find (h.by))
+        {
+            pw.setAnchor (ui::Edge::left, area, h.at, h.x - hintWidth * 0.5f);
+            pw.setAnchor (ui::Edge::right, area, h.at, h.x + hintWidth * 0.5f);
+        }
         b.localized (b.child (p, "Text", names::labelTag), h.key, 540, 180, 32, 2);
     }
     auto& dots = b.child (tour, "DotLine", {}, 0, -300);

@@ -136,6 +136,31 @@ TEST (Tour, AFreshStartShowsTheFirstHintOverEverything)
     }
 }
 
+TEST (Tour, NoHintCoversTheDotsOrTheLineUnderThem)
+{
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
+    testsupport::ScratchDir dir ("traxelo-tour");
+    FullScreen m (dir.path);
+    auto overlaps = [] (ui::Bounds a, ui::Bounds b) { return a.xMin < b.xMax && b.xMin < a.xMax && a.yMin < b.yMax && b.yMin < a.yMax; };
+    for (auto [w, h] : { std::pair { 1280, 720 }, std::pair { 2400, 1080 } })
+    {
+        ui::setScreenSize (*m.e, w, h);
+        m.frames (2);
+        const auto screen = ui::screenBounds (*m.e);
+        // The hint line rises by its bob; take its highest place.
+        auto line = ui::widgetOf (m.get ("TutorialHint"))->worldBounds();
+        line.yMax += 10.0f;
+        const auto dots = ui::widgetOf (m.get ("DotLine"))->worldBounds();
+        for (auto* n : hintOrder)
+        {
+            const auto b = ui::widgetOf (m.get (n))->worldBounds();
+            EXPECT_FALSE (overlaps (b, line)) << n << " at " << w;
+            EXPECT_FALSE (overlaps (b, dots)) << n << " at " << w;
+            EXPECT_TRUE (b.xMin >= screen.xMin && b.xMax <= screen.xMax && b.yMin >= screen.yMin && b.yMax <= screen.yMax) << n << " at " << w;
+        }
+    }
+}
+
 TEST (Tour, NinePressesWalkTheHintsInOrderWithTheirDots)
 {
     TRAXELO_NEEDS (haveAssets(), "the generated assets");
