@@ -42,13 +42,13 @@ public:
     engine::SceneObject* RecTrack = nullptr;
     engine::SceneObject* RecLoop = nullptr;
     engine::SceneObject* Load = nullptr;
-    engine::SceneObject* TutLock = nullptr;     // the tutorial button, with a Texturer
-    engine::SceneObject* ScrollPanel = nullptr; // the main screen's scrolling content
-    engine::SceneObject* currentStage = nullptr;// the hint panel shown now
-    engine::SceneObject* DotLine = nullptr;     // parent of the step dots (sprites), one per hint
-    engine::SceneObject* lbl = nullptr;         // hint text label of the other platform, hidden
-    engine::SceneObject* lblAndroid = nullptr;  // hint text label shown here
-    float y = 0.0f;                             // ScrollPanel's vertical position when the tour started
+    engine::SceneObject* TutLock = nullptr;         // the tutorial button, with a Texturer
+    engine::SceneObject* ScrollPanel = nullptr;     // the main screen's scrolling content
+    engine::SceneObject* currentStage = nullptr;    // the hint panel shown now
+    engine::SceneObject* DotLine = nullptr;         // parent of the step dots (sprites), one per hint
+    engine::SceneObject* lbl = nullptr;             // hint text label of the other platform, hidden
+    engine::SceneObject* lblAndroid = nullptr;      // hint text label shown here
+    float y = 0.0f;                                 // ScrollPanel's vertical position at the start
 
     // Closes the screen's open tool panels and the effects panel before a restart (set by the
     // screen, which knows the panels).

@@ -447,6 +447,32 @@ TEST (Tour, MissingPartsAreSkipped)
     EXPECT_EQ (ui::alphaOf (*s.tour->Loops), 1.0f);
 }
 
+TEST (Tour, TheButtonStopsATourWhileItsLockIsOn)
+{
+    // The lock marks a running tour: the button then stops it instead of starting it again.
+    SmallTour s (9);
+    auto& lock = s.e->createObject ("TutLock");
+    lock.addComponent<ui::TextureWidget>();
+    auto& t = lock.addComponent<shell::Texturer>();
+    s.tour->TutLock = &lock;
+    s.e->tick (1.0 / 60.0);
+    s.tour->OnPress (true);
+    s.tour->OnPress (true);
+    t.On();
+    s.tour->RestartTutor();
+    EXPECT_FALSE (s.tour->isShowing());
+    EXPECT_FALSE (t.fi);
+    EXPECT_EQ (s.tour->phaseMainTutor, 2);
+    EXPECT_EQ (s.e->settings().getInt ("mainTutor"), 1);
+    // With the lock off it starts from its first hint, and leaves the lock off.
+    s.tour->RestartTutor();
+    EXPECT_TRUE (s.tour->isShowing());
+    EXPECT_FALSE (t.fi);
+    EXPECT_EQ (s.tour->phaseMainTutor, 0);
+    EXPECT_EQ (s.tour->currentStage, s.tour->Loops);
+    EXPECT_EQ (s.lit(), Dots { 0 });
+}
+
 TEST (Tour, AMessageOverlayWithoutATourShowsAndFades)
 {
     engine::EngineConfig c;
