@@ -174,6 +174,10 @@ public:
     std::function<void()> onPoll;
     std::uint64_t painted = 0;
 
+    // A key that closed something over the screen: its presses (the key's repeats) are not the
+    // screen's until it is seen up at a frame.
+    void ignoreWhileDown (int juceKeyCode) noexcept { ignoredKey = juceKeyCode; }
+
 private:
     using clock = std::chrono::steady_clock;
     static constexpr double frameRate = 60.0;
@@ -256,6 +260,8 @@ private:
         eng.tick (dt);
         if (opts.stats != nullptr)
             ++opts.stats->frames;
+        if (ignoredKey != 0 && ! juce::KeyPress::isKeyCurrentlyDown (ignoredKey))
+            ignoredKey = 0;
         if (now - lastPoll >= pollInterval && onPoll)
         {
             lastPoll = now;
@@ -372,6 +378,8 @@ private:
 
     bool keyPressed (const juce::KeyPress& k) override
     {
+        if (ignoredKey != 0 && k.getKeyCode() == ignoredKey)
+            return true;
         const int code = keyCode (k);
         if (code < 0)
             return false;
@@ -423,6 +431,7 @@ private:
     clock::time_point lastRescan = clock::now(), lastPoll;
     MidiInputs midi;
     int buttons = 0;                                // mouse buttons down
+    int ignoredKey = 0;                             // JUCE key code, 0: none
 };
 
 // Keeps the window landscape: the height never exceeds the width.
@@ -501,32 +510,22 @@ public:
             audioPanel->setBounds (view->getBounds());
     }
     // Escape in the panel (or after its focused control was rebuilt, with no focus left) closes
-    // it when the key comes up, so that the key's repeats never reach the screen as back keys.
+    // it; the screen ignores the key until it comes up, so that its repeats are no back keys.
     bool keyPressed (const juce::KeyPress& key) override
     {
         if (audioPanel != nullptr && key == juce::KeyPress::escapeKey)
         {
-            escapeClosesPanel = true;
-            return true;
-        }
-        return juce::DocumentWindow::keyPressed (key);
-    }
-    bool keyStateChanged (bool isDown) override
-    {
-        if (escapeClosesPanel && ! juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::escapeKey))
-        {
-            escapeClosesPanel = false;
+            view->ignoreWhileDown (juce::KeyPress::escapeKey);
             closeAudioPanel();
             return true;
         }
-        return juce::DocumentWindow::keyStateChanged (isDown);
+        return juce::DocumentWindow::keyPressed (key);
     }
     void closeAudioPanel()
     {
         if (audioPanel == nullptr)
             return;
         audioPanel.reset();
-        escapeClosesPanel = false;
         view->grabKeyboardFocus();
         log().info (std::string ("window: the audio settings are closed") + (view->hasKeyboardFocus (false) ? "" : " (the screen has not got the keys back)"));
     }
@@ -557,7 +556,6 @@ private:
     bool reported = false;
     LandscapeConstrainer constrainer;
     std::unique_ptr<AudioPanel> audioPanel;
-    bool escapeClosesPanel = false;
 };
 } // namespace
 
