@@ -198,11 +198,11 @@ std::size_t silenceFrom (const std::vector<float>& s, std::size_t from)
     return s.size() / 2;
 }
 
-// The first frame at or after `from` where two renders differ.
-std::size_t firstDifference (const std::vector<float>& x, const std::vector<float>& y, std::size_t from)
+// The first frame at or after `from` where two renders differ (by more than `tolerance`).
+std::size_t firstDifference (const std::vector<float>& x, const std::vector<float>& y, std::size_t from, float tolerance = 0.0f)
 {
     for (std::size_t i = 2 * from; i < x.size() && i < y.size(); ++i)
-        if (x[i] != y[i])
+        if (std::abs (x[i] - y[i]) > tolerance)
             return i / 2;
     return std::min (x.size(), y.size()) / 2;
 }
@@ -354,6 +354,78 @@ TEST (PauseScreen, AUserTrackPausesAndComesBackInPhase)
     EXPECT_LT (resumedAt, (std::size_t) (3.65 * rate));
     const std::size_t after = (std::size_t) (2.0 * rate);
     EXPECT_LT (largestDifference (paused.out, resumedAt + fade, plain.out, pausedAt + fade, after), 1e-6f)
+        << "paused at frame " << pausedAt << ", resumed at " << resumedAt;
+}
+
+// Everything at once: rows A and C, the one-shot S6, microphone pad M1 playing what it recorded,
+// M2 recording, a track playing on L1 and a mix recording. The pause silences it all from the
+// fixed step after the click; the resume brings the rows and the top pads back in phase, and once
+// the part of S6 that the pause cut off has died away in the unpaused render (the one-shot stays
+// paused), the two renders are the same, shifted by the pause's length. The recording is one file.
+TEST (PauseScreen, EverythingAtOncePausesAtTheNextFixedStepAndComesBackInPhase)
+{
+    TRAXELO_NEEDS (haveAssets(), "the generated assets");
+    const fs::path dir = fs::temp_directory_path() / ("traxelo-pause-all-" + std::to_string (::getpid()));
+    fs::create_directories (dir);
+    writeTone (dir / "track.wav", 12.0, 441.0);
+    auto script = [&] (const std::string& run, const std::string& rest) {
+        return "0.1 click L1\n"
+               "0.3 click \"" + (dir / run / "storage" / "track.wav").string() + "\"\n"
+               "1.0 click M1\n"             // M1 records the microphone for a second
+               "2.0 click M1\n"
+               "2.0 click A1\n"
+               "2.0 click C2\n"
+               "2.2 click M1\n"             // M1 plays what it recorded
+               "2.25 click L1\n"            // the track plays
+               "2.3 click RecButton_Rec\n"
+               "2.4 click M2\n"             // M2 records
+               "2.5 click S6\n"             // a one-shot of half a second
+               "2.55 see before\n" + rest;
+    };
+    seen().clear();
+    const Rendered plain = perform (dir / "plain", script ("plain", "5.5 click RecButton_Rec\n6.0 quit\n"), dir / "track.wav");
+    const Rendered paused = perform (dir / "paused", script ("paused",
+        "2.6 click PauseButton\n"
+        "2.7 see paused\n"
+        "3.6 click PauseOverlay\n"
+        "3.7 see resumed\n"
+        "6.5 click RecButton_Rec\n7.0 quit\n"), dir / "track.wav");
+    fs::remove_all (dir);
+    ASSERT_FALSE (plain.out.empty());
+    ASSERT_FALSE (paused.out.empty());
+    EXPECT_FALSE (paused.rec.empty());
+
+    auto& s = seen();
+    EXPECT_TRUE (s["before"].aPlaying);
+    EXPECT_TRUE (s["before"].m1Playing);
+    EXPECT_TRUE (s["before"].m2Recording);
+    EXPECT_TRUE (s["before"].trackPlaying);
+    EXPECT_TRUE (s["paused"].paused);
+    EXPECT_FALSE (s["paused"].aPlaying);
+    EXPECT_FALSE (s["paused"].m1Playing);
+    EXPECT_FALSE (s["paused"].m2Recording);
+    EXPECT_FALSE (s["paused"].trackPlaying);
+    EXPECT_TRUE (s["resumed"].aPlaying);
+    EXPECT_TRUE (s["resumed"].m1Playing);
+    EXPECT_TRUE (s["resumed"].trackPlaying);
+    EXPECT_FALSE (s["resumed"].m2Recording);
+
+    // With this many voices the two runs of one process may mix them in another order, which
+    // flips the last bit of a 16-bit sample now and then; the renders are compared to 3 bits.
+    const float lastBits = 3.0f / 32768.0f;
+    const std::size_t pausedAt = firstDifference (paused.out, plain.out, 0, lastBits);
+    const std::size_t silentAt = silenceFrom (paused.out, pausedAt);
+    const std::size_t resumedAt = soundFrom (paused.out, silentAt);
+    EXPECT_GT (pausedAt, (std::size_t) (2.6 * rate));
+    EXPECT_LT (pausedAt, (std::size_t) (2.65 * rate));
+    EXPECT_LE (silentAt - pausedAt, fade);
+    EXPECT_TRUE (silent (paused.out, 2 * silentAt, 2 * (std::size_t) (3.6 * rate)));
+    EXPECT_GT (resumedAt, (std::size_t) (3.6 * rate));
+    EXPECT_LT (resumedAt, (std::size_t) (3.65 * rate));
+    // In the unpaused render the rest of S6 that the pause cut off, with its tail through the
+    // effects, has died away 1.4 s after the pause.
+    const std::size_t shotGone = (std::size_t) (1.4 * rate);
+    EXPECT_LT (largestDifference (paused.out, resumedAt + shotGone, plain.out, pausedAt + shotGone, (std::size_t) (1.2 * rate)), lastBits)
         << "paused at frame " << pausedAt << ", resumed at " << resumedAt;
 }
 
