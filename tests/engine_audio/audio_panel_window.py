@@ -111,6 +111,7 @@ def main():
         def start(extra_env):
             path = os.path.join(tmp, "app%d.log" % len(logs))
             logs.append(path)
+            # The tour seen: on a fresh start its overlay would take the clicks.
             return subprocess.Popen([program, "--data-dir", data, "--set", "int", "mainTutor", "1"] + ([] if len(logs) > 1 else ["--fresh"]),
                                     env=dict(env, **extra_env), stdout=open(path, "w"), stderr=subprocess.STDOUT)
 
@@ -131,6 +132,24 @@ def main():
             xdo("keydown", name)
             time.sleep(0.15)
             xdo("keyup", name)
+
+        def windows():
+            return set(run(["xdotool", "search", "--onlyvisible", "--name", ""], env).decode().split())
+
+        def choose(box, item, expected, what):
+            """Opens a box's list (a window of its own) and clicks its item-th entry (from 1)."""
+            for _ in range(3):
+                before = windows()
+                click(box)
+                try:
+                    wait_for("the list for " + what, lambda: windows() - before, 10)
+                    time.sleep(0.3)
+                    click((box[0] - 100, box[1] + item * ITEM + 4))
+                    logged(expected, what + " chosen in the panel")
+                    return
+                except Failed:
+                    pass                # the list did not open, or the click missed: again
+            raise Failed("choosing " + what + " in the panel")
 
         def shot(name):
             if shots_dir:
@@ -165,15 +184,9 @@ def main():
         click(GEAR)
         wait_for("the gear to open the panel again", lambda: log().count("window: the audio settings are open") == 2)
         time.sleep(0.5)
-        click(OUTPUT_BOX)               # its list: system, << none >>
-        time.sleep(0.8)
-        click((OUTPUT_BOX[0] - 100, OUTPUT_BOX[1] + ITEM + 4))
-        logged("audio: JACK: output system, input none", "JACK's output chosen in the panel")
+        choose(OUTPUT_BOX, 1, "audio: JACK: output system, input none", "JACK's output")      # system, << none >>
         time.sleep(1.0)                 # the panel lays itself out again for the open device
-        click(INPUT_BOX)                # its list: system, tone, << none >>
-        time.sleep(0.8)
-        click((INPUT_BOX[0] - 100, INPUT_BOX[1] + 2 * ITEM + 4))
-        logged("audio: JACK: output system, input tone, 44100 Hz, 256 frames", "the tone chosen as the input")
+        choose(INPUT_BOX, 2, "audio: JACK: output system, input tone, 44100 Hz, 256 frames", "the tone as input")   # system, tone, << none >>
         time.sleep(0.5)
         shot("jack")
         click(CLOSE)

@@ -169,6 +169,10 @@ public:
     std::function<void()> onQuit;
     std::uint64_t painted = 0;
 
+    // A key that closed something over the screen: its presses (the key's repeats) are not the
+    // screen's until it is seen up at a timer tick.
+    void ignoreWhileDown (int juceKeyCode) noexcept { ignoredKey = juceKeyCode; }
+
 private:
     using clock = std::chrono::steady_clock;
     static constexpr double frameRate = 60.0;
@@ -224,6 +228,8 @@ private:
 
     void timerCallback() override
     {
+        if (ignoredKey != 0 && ! juce::KeyPress::isKeyCurrentlyDown (ignoredKey))
+            ignoredKey = 0;
         // Without blanks (no peer, a window being set up) the engine still runs its frames.
         const auto now = clock::now();
         if (now - last > std::chrono::milliseconds (100))
@@ -319,6 +325,8 @@ private:
 
     bool keyPressed (const juce::KeyPress& k) override
     {
+        if (ignoredKey != 0 && k.getKeyCode() == ignoredKey)
+            return true;
         const int code = keyCode (k);
         if (code < 0)
             return false;
@@ -366,6 +374,7 @@ private:
     int sinceRescan = 0;
     MidiInputs midi;
     int buttons = 0;                                // mouse buttons down
+    int ignoredKey = 0;                             // JUCE key code, 0: none
 };
 
 // Keeps the window landscape: the height never exceeds the width.
@@ -440,32 +449,22 @@ public:
             audioPanel->setBounds (view->getBounds());
     }
     // Escape in the panel (or after its focused control was rebuilt, with no focus left) closes
-    // it when the key comes up, so that the key's repeats never reach the screen as back keys.
+    // it; the screen ignores the key until it comes up, so that its repeats are no back keys.
     bool keyPressed (const juce::KeyPress& key) override
     {
         if (audioPanel != nullptr && key == juce::KeyPress::escapeKey)
         {
-            escapeClosesPanel = true;
-            return true;
-        }
-        return juce::DocumentWindow::keyPressed (key);
-    }
-    bool keyStateChanged (bool isDown) override
-    {
-        if (escapeClosesPanel && ! juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::escapeKey))
-        {
-            escapeClosesPanel = false;
+            view->ignoreWhileDown (juce::KeyPress::escapeKey);
             closeAudioPanel();
             return true;
         }
-        return juce::DocumentWindow::keyStateChanged (isDown);
+        return juce::DocumentWindow::keyPressed (key);
     }
     void closeAudioPanel()
     {
         if (audioPanel == nullptr)
             return;
         audioPanel.reset();
-        escapeClosesPanel = false;
         view->grabKeyboardFocus();
         log().info (std::string ("window: the audio settings are closed") + (view->hasKeyboardFocus (false) ? "" : " (the screen has not got the keys back)"));
     }
@@ -501,7 +500,6 @@ private:
     bool reported = false;
     LandscapeConstrainer constrainer;
     std::unique_ptr<AudioPanel> audioPanel;
-    bool escapeClosesPanel = false;
 };
 } // namespace
 
