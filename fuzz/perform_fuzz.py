@@ -126,8 +126,8 @@ class Grammar:
         r = self.r
         c = r.choices(
             ["click", "down", "up", "doubleclick", "drag", "key", "tilt", "set", "dump-settings",
-             "dump-tree", "screenshot", "log", "quit", "message", "unknown", "short", "long"],
-            weights=[30, 10, 10, 5, 8, 6, 4, 20, 3, 2, 3, 2, 1, 2] + ([0, 0, 1] if self.ok else [1, 2, 2]))[0]
+             "dump-tree", "screenshot", "log", "quit", "message", "audio-device", "unknown", "short", "long"],
+            weights=[30, 10, 10, 5, 8, 6, 4, 20, 3, 2, 3, 2, 1, 2, 2] + ([0, 0, 1] if self.ok else [1, 2, 2]))[0]
         F = self.floats
         if c == "click":
             return "click " + self.obj()
@@ -171,6 +171,15 @@ class Grammar:
             return "message %s %s%s" % (self.obj(), quote(r.choice(["fileWasExportedFromLibrary", "mediaPlayerCancelled",
                                                                    "mediaPlayerFinished", "nothing", ""])),
                                         " " + self.target() if r.random() < 0.5 else "")
+        if c == "audio-device":
+            # Offline the choice is only kept in the settings store; any name is taken.
+            names = [t for t in TEXT if t]
+            words = [quote("type=" + r.choice(["JACK", "ALSA", "NOPE"] + names)), quote("output=" + r.choice(names + ["system"])),
+                     quote("input=" + r.choice(names + ["none", "system"])), "rate=" + r.choice(["8000", "44100", "384000"]),
+                     "buffer=" + r.choice(["16", "256", "4096"])]
+            if not self.ok:
+                words += ["rate=" + whole(r, self.ints), "buffer=" + whole(r, self.ints), "device=x", "type=", "=", "rate"]
+            return "audio-device " + " ".join(r.sample(words, r.randint(1, 5)))
         if c == "unknown":
             return r.choice(["jump A1", "CLICK A1", "click", "set int", "", "#", "\"", "click \"A1"])
         if c == "short":
