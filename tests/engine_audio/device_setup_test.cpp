@@ -63,13 +63,23 @@ TEST (DeviceInput, TheInputReachesTheCaptureSampleForSampleInBlocksOfAnySize)
     feed (100, true);
     EXPECT_EQ (capture->position(), expected);
 
-    // A new start lets go of a capture its owner may have dropped.
+    // A device that takes over at the same rate (another buffer size) goes on feeding it; one at
+    // another rate does not (the capture's samples are at the old rate), nor does a new start,
+    // which lets go of a capture its owner may have dropped.
     setCapture (e, capture.get());
-    e.render (out.data(), 1, input.data());
-    const auto before = capture->position();
-    e.prepare (48000, 256);
+    e.prepare (44100, 512, true);
     e.render (out.data(), 10, input.data());
-    EXPECT_EQ (capture->position(), before);
+    EXPECT_EQ (capture->position(), expected + 10);
+    struct Case { int rate; bool keepClock; };
+    for (const auto c : { Case { 48000, true }, Case { 44100, false } })
+    {
+        setCapture (e, capture.get());
+        e.render (out.data(), 1, input.data());
+        const auto before = capture->position();
+        e.prepare (c.rate, 256, c.keepClock);
+        e.render (out.data(), 10, input.data());
+        EXPECT_EQ (capture->position(), before) << c.rate;
+    }
 }
 
 TEST (DeviceInput, ADeviceAtAnotherRateKeepsTheLoopClockInPlace)

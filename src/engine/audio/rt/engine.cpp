@@ -264,8 +264,10 @@ void Engine::prepare (int sampleRate, int blockSize, bool keepClock)
     rendered.store (0);
     clock = 0;
     clockPub.store (0);
-    if (! keepClock)
-        deviceCapture = nullptr;        // a new start: the capture's owner may be gone
+    // A new start: the capture's owner may be gone. Another rate: a capture made at the old rate
+    // takes no more input, which it would play back at the wrong speed.
+    if (! keepClock || rate != oldRate)
+        deviceCapture = nullptr;
     if (keepClock && oldRate > 0)
     {
         // The same instant at the new rate; the cycle is exact in its own frames, so only its
