@@ -122,6 +122,9 @@ TEST (Hostile, BadOptionsAndArgumentsAreRefusedBeforeTheRun)
         { "set float beyond a float", first + "0.5 set float k 1e39\n" + quit, "", 2, "line 2: not a number: 1e39" },
         { "set int beyond an int", first + "0.5 set int k 2147483648\n" + quit, "", 2, "line 2: not a whole number" },
         { "set of an unknown type", first + "0.5 set bool k 1\n" + quit, "", 2, "line 2: set takes int|float|string" },
+        { "--set int beyond an int", first + quit, "--set int k 2147483648", 2, "--set: not a whole number" },
+        { "--set of an unknown type", first + quit, "--set bool k 1", 2, "--set: set takes int|float|string KEY VALUE" },
+        { "--set without its value", first + quit, "--set int k", 2, "--set takes int|float|string KEY VALUE" },
         { "key of no key", first + "0.5 key down nokey\n" + quit, "", 2, "line 2: key takes down|up and a key name" },
         { "down at half a point", first + "0.5 down A1 10\n" + quit, "", 2, "line 2: expected X Y in screen pixels" },
         { "a time of 1e300", first + "1e300 quit\n", "", 2, "line 2: the time 1e+300 s is beyond the longest run" },
@@ -218,6 +221,21 @@ TEST (Hostile, TheFirstLinesWaitForTheScreen)
     EXPECT_EQ (j["A1"], 1);
     EXPECT_EQ (j["Listener"], 0);
     ASSERT_TRUE (j.contains ("SavedSampleName_0")) << j.dump();
+}
+
+// --set writes its settings after --fresh has emptied the store and before the screens start, in
+// the order given: the first line sees them, and a key set twice keeps the later value.
+TEST (Hostile, StartSettingsAreThereAtTheFirstLine)
+{
+    Scratch s;
+    const auto r = perform (s.path, "0 dump-settings s.json\n0 quit\n",
+                            "--set int k 1 --set float f 0.25 --set string name Drums --set int k 2 " + seenTour);
+    EXPECT_EQ (r.status, 0) << r.output;
+    const auto j = nlohmann::json::parse (readAll (s.path / "s.json"));
+    EXPECT_EQ (j["k"], 2);
+    EXPECT_EQ (j["f"], 0.25);
+    EXPECT_EQ (j["name"], "Drums");
+    EXPECT_EQ (j["mainTutor"], 1);
 }
 
 // Integer settings at the top of their range are bad values: taken into range and logged, never
