@@ -73,7 +73,7 @@ std::vector<float> samplesOf (const fs::path& file)
 
 struct Seen
 {
-    float aBar = -1.0f, shotBar = -1.0f;       // the right edge of "Up" on pads A1 and S1
+    std::map<std::string, float> bars;          // the right edge of "Up" on pads A1, S1, M1 and L1
     bool paused = false, m1Playing = false, m2Recording = false, aPlaying = false, shotPlaying = false;
     bool trackLoaded = false, trackPlaying = false;     // the user track pad L1
     double trackPosition = -1.0;
@@ -110,8 +110,8 @@ void addSeeCommand()
             auto* w = up != nullptr ? up->getComponent<engine::ui::Sprite>() : nullptr;
             return w != nullptr ? w->rightAnchor.relative : -1.0f;
         };
-        s.aBar = bar ("A1");
-        s.shotBar = bar ("S1");
+        for (const char* pad : { "A1", "S1", "M1", "L1" })
+            s.bars[pad] = bar (pad);
         if (auto* o = e.find ("L1"))
             if (auto* t = o->getComponent<tracks::iTunes>(); t != nullptr && t->voice() != nullptr)
             {
@@ -429,20 +429,42 @@ TEST (PauseScreen, EverythingAtOncePausesAtTheNextFixedStepAndComesBackInPhase)
         << "paused at frame " << pausedAt << ", resumed at " << resumedAt;
 }
 
-// A playing pad's bar grows with its position; a paused one stands still.
+// A playing pad's bar grows with its position; a paused one stands still. The same for a loop
+// pad and a one-shot, a user track pad playing a loaded track and a microphone pad playing what
+// it recorded: each case starts its pads at 1.0 s.
 TEST (PadBars, ABarFollowsItsVoice)
 {
     TRAXELO_NEEDS (haveAssets(), "the generated assets");
     const fs::path dir = fs::temp_directory_path() / ("traxelo-bars-" + std::to_string (::getpid()));
-    seen().clear();
-    perform (dir, "0.5 click FXButton\n1.0 click A1\n1.0 click S1\n1.1 see early\n1.3 see later\n"
-                  "1.35 click PauseButton\n1.5 see paused\n1.7 see still\n2.0 quit\n");
+    fs::create_directories (dir);
+    writeTone (dir / "track.wav", 6.0, 441.0);
+    struct Case
+    {
+        std::string what, start;
+        std::vector<std::string> pads;
+        bool track = false;
+    };
+    const std::vector<Case> cases {
+        { "loop", "0.5 click FXButton\n1.0 click A1\n1.0 click S1\n", { "A1", "S1" } },
+        // The browser names each entry by its whole path, which holds the run's folder.
+        { "track", "0.2 click L1\n0.5 click \"" + (dir / "track" / "storage" / "track.wav").string() + "\"\n1.0 click L1\n", { "L1" }, true },
+        { "mic", "0.1 click M1\n0.9 click M1\n1.0 click M1\n", { "M1" } },   // M1 records the microphone, then plays it
+    };
+    for (const auto& c : cases)
+    {
+        seen().clear();
+        perform (dir / c.what, c.start + "1.1 see early\n1.3 see later\n1.35 click PauseButton\n1.5 see paused\n1.7 see still\n2.0 quit\n",
+                 c.track ? dir / "track.wav" : fs::path());
+        auto& s = seen();
+        for (const auto& pad : c.pads)
+        {
+            SCOPED_TRACE (c.what + ": " + pad);
+            EXPECT_GT (s["early"].bars[pad], 0.0f);
+            EXPECT_GT (s["later"].bars[pad], s["early"].bars[pad]);
+            EXPECT_EQ (s["still"].bars[pad], s["paused"].bars[pad]);
+        }
+    }
     fs::remove_all (dir);
-    auto& s = seen();
-    EXPECT_GT (s["early"].aBar, 0.0f);
-    EXPECT_GT (s["later"].aBar, s["early"].aBar);
-    EXPECT_GT (s["later"].shotBar, s["early"].shotBar);
-    EXPECT_EQ (s["still"].aBar, s["paused"].aBar);
 }
 
 TEST (PadBars, ProgressIsTheShareOfTheClip)
