@@ -133,6 +133,7 @@ double cpuSeconds()
     cfg.assetsDir = TRAXELO_ASSETS;
     engine::Engine eng (cfg);
     screens::registerScreens (eng);
+    eng.settings().setInt ("mainTutor", 1);     // the tour seen: its overlay would take the presses
     eng.loadScreen (0);
 
     engine::host::WindowStats stats;

@@ -2,7 +2,8 @@
 """The full main screen through the real JUCE device path on a JACK server of its own (the dummy
 driver: no sound card needed), for 60 s at a 256-frame buffer: the program must open the JACK
 device, and its callbacks must come with no xrun. Prints the program's timing line (callbacks,
-xruns, late callbacks, the gaps between callbacks by their ratio to a block).
+xruns, late callbacks, the gaps between callbacks by their ratio to a block, how long the
+callbacks took) and the server's own xrun reports.
 
 The server is started and stopped here, by its pid, under a name of its own, so it meets no
 other JACK server. Exits 77 (skipped) when jackd is missing, except in CI, where that fails.
@@ -34,10 +35,19 @@ if shutil.which("jackd") is None:
 tmp = tempfile.mkdtemp(prefix="traxelo-jack-")
 name = "traxelo-check-%d" % os.getpid()
 env = dict(os.environ, JACK_DEFAULT_SERVER=name, TRAXELO_AUDIO_TYPE="JACK", JACK_NO_AUDIO_RESERVATION="1")
+server_log = os.path.join(tmp, "jackd.log")
 def start_server(realtime):
     mode = ["--realtime", "-P", "70"] if realtime else ["--no-realtime"]
-    return subprocess.Popen(["jackd"] + mode + ["-n", name, "-d", "dummy", "-r", "44100", "-p", "256"],
-                            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(server_log, "w") as out:
+        return subprocess.Popen(["jackd"] + mode + ["-n", name, "-d", "dummy", "-r", "44100", "-p", "256"],
+                                env=env, stdout=out, stderr=subprocess.STDOUT)
+
+
+def server_xruns():
+    """The server's own xrun reports, and those that name a client that had not finished."""
+    with open(server_log, errors="replace") as f:
+        lines = [l for l in f if "xrun" in l.lower()]
+    return len(lines), sum(1 for l in lines if "not finished" in l)
 
 
 # Real-time scheduling where the system grants it; without it the server still runs.
@@ -60,7 +70,8 @@ try:
         sys.exit("jackd did not come up")
 
     # Every row, the one-shots now and then, an effect, for the whole run.
-    lines = ["0.5 click A1", "0.6 click B1", "0.7 click C2", "0.8 click D1", "0.9 click E3", "1.0 click F1",
+    # The tour seen first: on a fresh start its overlay would take the clicks.
+    lines = ["0.1 set int mainTutor 1", "0.5 click A1", "0.6 click B1", "0.7 click C2", "0.8 click D1", "0.9 click E3", "1.0 click F1",
              "1.5 click FXbtnsprt", "2 click FXFilter"]
     t = 3.0
     k = 0
@@ -85,6 +96,8 @@ try:
     else:
         line = timing[-1]
         print(line)
+        reports, unfinished = server_xruns()
+        print("server: %d xrun reports, %d of them with a client not finished" % (reports, unfinished))
         if "(JACK)" not in line:
             failures.append("the device was not JACK's")
         m = re.search(r"(\d+) callbacks of .*?, (\d+) xruns, (\d+) late", line)

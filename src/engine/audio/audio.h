@@ -392,9 +392,14 @@ public:
         std::int64_t inputCallbacks = 0;        // callbacks that brought input samples
         std::array<std::int64_t, 7> gaps {};
         double meanGapMs = 0.0, maxGapMs = 0.0, blockMs = 0.0;
+        // How long the callbacks took, by their share of a block: <5 %, 5-10 %, 10-25 %,
+        // 25-50 %, 50-100 %, more than a block.
+        std::array<std::int64_t, 6> work {};
+        double meanWorkMs = 0.0, maxWorkMs = 0.0;
     };
     DeviceTiming deviceTiming() const;
-    // One line for the log: the device, its callbacks, xruns, late callbacks and the gaps.
+    // One line for the log: the device, its callbacks, xruns, late callbacks, the gaps and how
+    // long the callbacks took.
     static std::string describe (const DeviceTiming& t);
 
     // Offline only: renders exactly the frames that `seconds` more of virtual time cover, in

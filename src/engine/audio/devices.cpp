@@ -53,7 +53,7 @@ public:
     void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
                                            int numSamples, const juce::AudioIODeviceCallbackContext&) override
     {
-        noteGap (numSamples);
+        const auto began = noteGap (numSamples);
         const float* input = numInputs > 0 ? inputs[0] : nullptr;
         if (input != nullptr)
             inputCallbacks.fetch_add (1, std::memory_order_relaxed);
@@ -73,6 +73,7 @@ public:
             }
             done += n;
         }
+        noteWork (began, numSamples);
     }
     void audioDeviceAboutToStart (juce::AudioIODevice* d) override
     {
@@ -101,13 +102,17 @@ public:
         t.maxGapMs = static_cast<double> (gapMaxNs.load (std::memory_order_relaxed)) * 1e-6;
         const double r = rate.load (std::memory_order_relaxed);
         t.blockMs = r > 0.0 ? 1000.0 * blockFrames / r : 0.0;
+        for (std::size_t i = 0; i < t.work.size(); ++i)
+            t.work[i] = work[i].load (std::memory_order_relaxed);
+        t.meanWorkMs = t.callbacks > 0 ? static_cast<double> (workSumNs.load (std::memory_order_relaxed)) / t.callbacks * 1e-6 : 0.0;
+        t.maxWorkMs = static_cast<double> (workMaxNs.load (std::memory_order_relaxed)) * 1e-6;
         return t;
     }
 
 private:
     // Audio thread: the gap since the previous callback, against the block's duration. Atomics
     // only, so the callback neither locks nor allocates.
-    void noteGap (int frames) noexcept
+    std::int64_t noteGap (int frames) noexcept
     {
         const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
         callbacks.fetch_add (1, std::memory_order_relaxed);
@@ -126,6 +131,19 @@ private:
                 gapMaxNs.store (gap, std::memory_order_relaxed);
         }
         previous = now;
+        return now;
+    }
+    // Audio thread: how long this callback took, against the block's duration.
+    void noteWork (std::int64_t began, int frames) noexcept
+    {
+        const auto took = std::chrono::steady_clock::now().time_since_epoch().count() - began;
+        const double r = rate.load (std::memory_order_relaxed);
+        const double share = r > 0.0 && frames > 0 ? static_cast<double> (took) * 1e-9 * r / frames : 0.0;
+        const std::size_t b = share < 0.05 ? 0 : share < 0.1 ? 1 : share < 0.25 ? 2 : share < 0.5 ? 3 : share < 1.0 ? 4 : 5;
+        work[b].fetch_add (1, std::memory_order_relaxed);
+        workSumNs.fetch_add (took, std::memory_order_relaxed);
+        if (took > workMaxNs.load (std::memory_order_relaxed))
+            workMaxNs.store (took, std::memory_order_relaxed);
     }
 
     rt::Engine& engine;
@@ -135,6 +153,8 @@ private:
     std::atomic<std::int64_t> callbacks { 0 }, late { 0 }, gapSumNs { 0 }, gapCount { 0 }, gapMaxNs { 0 };
     std::atomic<std::int64_t> inputCallbacks { 0 };
     std::array<std::atomic<std::int64_t>, 7> gaps {};
+    std::atomic<std::int64_t> workSumNs { 0 }, workMaxNs { 0 };
+    std::array<std::atomic<std::int64_t>, 6> work {};
 };
 
 // Tells a dozing null device that commands came: they may make it sound. Lives with the

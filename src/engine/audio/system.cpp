@@ -288,6 +288,11 @@ std::string AudioSystem::describe (const DeviceTiming& t)
     for (std::size_t i = 0; i < t.gaps.size(); ++i)
         out += std::string (" ") + bucket[i] + "=" + std::to_string (t.gaps[i]);
     out += "; mean " + std::to_string (t.meanGapMs).substr (0, 5) + " ms, max " + std::to_string (t.maxGapMs).substr (0, 6) + " ms";
+    static const char* const share[] = { "<5%", "5-10%", "10-25%", "25-50%", "50-100%", ">100%" };
+    out += "; callback time (of a block):";
+    for (std::size_t i = 0; i < t.work.size(); ++i)
+        out += std::string (" ") + share[i] + "=" + std::to_string (t.work[i]);
+    out += "; mean " + std::to_string (t.meanWorkMs).substr (0, 5) + " ms, max " + std::to_string (t.maxWorkMs).substr (0, 6) + " ms";
     return out;
 }
 
