@@ -214,10 +214,10 @@ private:
         const auto slack = std::chrono::duration_cast<clock::duration> (std::chrono::duration<double> (std::max (0.002, blankInterval * 0.5)));
         if (now + slack < due && ! midi.pending())
             return;
-        // A screen at rest (nothing redrawn for a while, no input) runs a frame on every fourth
-        // beat: its fixed steps still run at their own rate, and input brings the full rate back
-        // at once (see wake).
-        due += resting() ? 4 * period : period;
+        // A screen at rest (nothing redrawn for a while, no input) runs a frame on every sixth
+        // beat (10 a second): its fixed steps still run at their own rate, and input brings the
+        // full rate back at once (see wake).
+        due += resting() ? restBeats * period : period;
         if (due + period < now)
             due = now + period;         // after a stall, start the beat again from now
         frame (now);
@@ -425,6 +425,7 @@ private:
     std::unique_ptr<CoverWatch> covers;
     bool coversTried = false;
     static constexpr int restAfterFrames = 30;     // half a second without a redraw
+    static constexpr int restBeats = 6;            // a frame every sixth beat at rest
     int quietFrames = 0;
     static constexpr int watchInterval = 1000, fallbackInterval = 100;     // milliseconds
     static constexpr auto pollInterval = std::chrono::milliseconds (250);
