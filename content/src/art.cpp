@@ -420,6 +420,22 @@ Image wideButton (Colour accent, bool on, int w = 320, int h = 112)
     return img;
 }
 
+// The selected tab of a list carries its caption in the theme's colour, so it is a dark plate
+// with a rim in that colour, never a fill of the same colour the caption would vanish into.
+Image tabButton (Colour accent, bool on, int w = 320, int h = 112)
+{
+    Image img = canvas (w, h);
+    Graphics g (img);
+    R r (8, 8, w - 16.0f, h - 16.0f);
+    plate (g, r, h * 0.3f, on ? accent : kLine, 1.0f);
+    if (on)
+    {
+        g.setColour (accent.withAlpha (0.35f));
+        g.drawRoundedRectangle (r.reduced (4.0f), h * 0.3f - 4.0f, 3.0f);
+    }
+    return img;
+}
+
 Image horizontalBar (Colour c, int w, int h, bool fill)
 {
     Image img = canvas (w, h);
@@ -949,8 +965,8 @@ void drawTheme (const Theme& t, const fs::path& out)
     put ("play", button (a, Icon::Play, false, 120, true));
     put ("stop", button (a, Icon::Stop, true, 120, true));
     put ("delete", button (a, Icon::Delete, false, 120, true));
-    put ("tab on", wideButton (a, true));
-    put ("tab off", wideButton (a, false));
+    put ("tab on", tabButton (a, true));
+    put ("tab off", tabButton (a, false));
     put ("fx button on", wideButton (a, true, 240, 96));
     put ("fx button off", wideButton (a, false, 240, 96));
 
