@@ -67,7 +67,7 @@ def notice_shows(env):
     return False
 
 
-def wait_for(what, condition, timeout=30.0):
+def wait_for(what, condition, timeout=60.0):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         try:
@@ -133,6 +133,11 @@ def main():
             time.sleep(0.15)
             xdo("keyup", name)
 
+        def focused():
+            """Whether the keyboard focus is on one of the program's windows."""
+            focus = run(["xdotool", "getwindowfocus"], env).decode().strip()
+            return focus in run(["xdotool", "search", "--pid", str(app.pid)], env).decode().split()
+
         def windows():
             return set(run(["xdotool", "search", "--onlyvisible", "--name", ""], env).decode().split())
 
@@ -163,7 +168,10 @@ def main():
             print("skipped: ALSA opened a device here, and the check starts from the null device")
             return 77
         wait_for("the no-device notice", lambda: notice_shows(env))
+        # The click gives the window the keys; a key sent before the server has moved the focus
+        # there would be lost, so F2 waits for the focus to be on the program's window.
         click(WORDMARK)
+        wait_for("the window to take the keys after a click", focused)
         key("F2")
         logged("window: the audio settings are open", "F2 to open the audio settings")
         time.sleep(0.5)

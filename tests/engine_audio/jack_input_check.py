@@ -104,12 +104,17 @@ try:
     env = dict(server.env, TRAXELO_AUDIO_TYPE="ALSA")
     status, log = perform(tmp, "record", [
         "0 dump-tree %s" % os.path.join(tmp, "before.json"),
+        # The device opens while the line runs, which on a loaded machine can take a second or
+        # more; the clock then catches up, and the lines due meanwhile run back to back. The
+        # recording starts well after it, so that its 1.5 s are 1.5 s of the device's input too.
         "0.1 audio-device type=JACK input=tone",
-        "0.8 dump-tree %s" % os.path.join(tmp, "after.json"),
-        "1.0 click M1",             # records
-        "2.5 click M1",             # stops after 1.5 s
-        "3.0 click M1",             # plays it back
-        "5.0 quit"], env, ["--fresh", "--set", "int", "mainTutor", "1", "--render-to", render])
+        "2.9 dump-tree %s" % os.path.join(tmp, "after.json"),
+        "3.0 click M1",             # records
+        "4.5 click M1",             # stops after 1.5 s
+        "5.0 click M1",             # plays it back
+        # The render holds the device's samples, which can fall behind the wall clock under load
+        # (the change of device, a late server): the playback, due to end at 6.5 s, has room.
+        "9.0 quit"], env, ["--fresh", "--set", "int", "mainTutor", "1", "--render-to", render])
     check(status == 0, "run 1 exited with %d; the log ends:\n%s" % (status, log[-3000:]))
     started_null = "using the null device" in log
     if started_null:
@@ -124,10 +129,10 @@ try:
         frames, rate = int(recorded.group(1)), int(recorded.group(2))
         check(rate == 44100 and abs(frames - 1.5 * rate) <= 2, "M1 recorded %d samples at %d Hz, not 1.5 s" % (frames, rate))
     if check(inputs is not None, "the input callbacks were not counted"):
-        # From 0.1 s to 5 s of real time at 256 frames a block: about 840 callbacks.
+        # From 0.1 s to 9 s of real time at 256 frames a block: about 1530 callbacks.
         callbacks = int(inputs.group(1))
         print("input callbacks: %d" % callbacks)
-        check(callbacks > 0.5 * 4.9 * 44100 / 256, "only %d callbacks brought input" % callbacks)
+        check(callbacks > 0.5 * 8.9 * 44100 / 256, "only %d callbacks brought input" % callbacks)
 
     # The render: silence until M1 plays, then the tone in 10 ms windows (10 whole cycles each).
     rate, left, right = read_render(render)
@@ -135,7 +140,9 @@ try:
     if check(loud, "the render is silent: the recording did not hold the tone"):
         first, last = loud[0], loud[-1]
         print("playback heard from %.3f s to %.3f s" % (first / rate, last / rate))
-        check(first / rate > 2.9, "sound before the recording played back (%.3f s)" % (first / rate))
+        # The input heard while it was recorded (3 s to 4.5 s) would come before 4 s even with the
+        # render's clock a second behind the wall clock; the playback comes at 5 s.
+        check(first / rate > 4.0, "sound before the recording played back (%.3f s)" % (first / rate))
         check(abs((last - first) / rate - 1.5) < 0.05, "the playback lasted %.3f s, not the 1.5 s recorded" % ((last - first) / rate))
         window = 441
         starts = range(first + window, last - 2 * window, window)
