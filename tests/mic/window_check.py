@@ -18,18 +18,8 @@ import sys
 import tempfile
 import time
 
-
-class Failed(Exception):
-    pass
-
-
-def wait_for(what, condition, timeout=30.0):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        if condition():
-            return
-        time.sleep(0.05)
-    raise Failed("timed out waiting for " + what)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xdisplay import Failed, need, start_xvfb, wait_for  # noqa: E402
 
 
 class X:
@@ -64,28 +54,15 @@ def main():
         print(__doc__)
         return 2
     program = os.path.abspath(sys.argv[1])
-    in_ci = os.environ.get("CI", "") not in ("", "0", "false")
     for tool in ("Xvfb", "xdotool"):
-        if shutil.which(tool) is None:
-            print(("missing in CI, so nothing was tested: " if in_ci else "skipped: no ") + tool)
-            return 1 if in_ci else 77
+        need(tool)
     tmp = tempfile.mkdtemp(prefix="traxelo-mic-window-")
     home, data = os.path.join(tmp, "home"), os.path.join(tmp, "data")
     os.makedirs(home)
-    r, w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x720x24", "-nolisten", "tcp"],
-                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
+    xvfb, display = start_xvfb(1280, 720)
     app = None
     log_path = os.path.join(tmp, "app.log")
     try:
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(r, 16)
-            if not chunk:
-                raise Failed("Xvfb did not start")
-            number += chunk
-        display = ":" + number.decode().strip()
         env = dict(os.environ, DISPLAY=display, HOME=home, TRAXELO_WINDOW_SECONDS="120", TRAXELO_WINDOW_SIZE="960x540")
         # The atom WM_STATE must exist before the program starts, as it does where a window
         # manager runs (the toolkit looks it up once, and only if it exists).

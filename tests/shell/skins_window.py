@@ -20,26 +20,14 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xdisplay import Failed, need, run, start_xvfb, wait_for  # noqa: E402
+
 # Per screen size: the theme button's centre and the preset caption's rectangle, in screen points.
 SIZES = {
     (1280, 720): {"button": (1106, 453), "caption": (930, 32, 250, 34)},
     (2400, 1080): {"button": (2140, 680), "caption": (1870, 45, 380, 50)},
 }
-
-
-class Failed(Exception):
-    pass
-
-
-def need(tool):
-    if shutil.which(tool) is None:
-        in_ci = os.environ.get("CI", "") not in ("", "0", "false")
-        print(("missing in CI, so nothing was tested: " if in_ci else "skipped: no ") + tool)
-        sys.exit(1 if in_ci else 77)
-
-
-def run(args, env):
-    return subprocess.run(args, env=env, check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
 
 
 def means(env, rect):
@@ -59,15 +47,6 @@ def theme(env, rect):
     return "unknown"
 
 
-def wait_for(what, check, timeout=30.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        if check():
-            return
-        time.sleep(0.05)
-    raise Failed("timed out waiting for " + what)
-
-
 def click(env, at):
     # A finger's pace: the press and the release reach the program in different frames, also on a
     # busy machine.
@@ -83,18 +62,8 @@ class Session:
 
     def __init__(self, program, data, size, fresh):
         self.size = size
-        r, w = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % size, "-nolisten", "tcp"],
-                                     pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(w)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(r, 16)
-            if not chunk:
-                raise Failed("Xvfb did not start")
-            number += chunk
-        os.close(r)
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        self.xvfb, display = start_xvfb(*size)
+        self.env = dict(os.environ, DISPLAY=display)
         app_env = dict(self.env, TRAXELO_WINDOW_SECONDS="120", TRAXELO_WINDOW_SIZE="%dx%d" % size)
         self.log_path = data + "-window-%d.log" % time.monotonic_ns()
         self.log = open(self.log_path, "w")

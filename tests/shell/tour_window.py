@@ -19,27 +19,15 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xdisplay import Failed, need, run, start_xvfb, wait_for  # noqa: E402
+
 W, H = 1280, 720
 # Screen points at 1280 x 720 (the design at two thirds).
 PAD_A1 = (171, 150)
 TUTORIAL_BUTTON = (1106, 553)
 TOUR_CLICK = "nameButton=bTutorial"
 PAD_CLICK = "nameButton=bDrum"
-
-
-class Failed(Exception):
-    pass
-
-
-def need(tool):
-    if shutil.which(tool) is None:
-        in_ci = os.environ.get("CI", "") not in ("", "0", "false")
-        print(("missing in CI, so nothing was tested: " if in_ci else "skipped: no ") + tool)
-        sys.exit(1 if in_ci else 77)
-
-
-def run(args, env):
-    return subprocess.run(args, env=env, check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
 
 
 def mean(env, rect):
@@ -49,32 +37,13 @@ def mean(env, rect):
     return float(out.decode().strip() or 0)
 
 
-def wait_for(what, check, timeout=30.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        if check():
-            return
-        time.sleep(0.05)
-    raise Failed("timed out waiting for " + what)
-
-
 class Session:
     """The program in the window on a display of its own."""
 
     def __init__(self, program, home, fresh, shots):
         self.shots = shots
-        r, w = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % (W, H), "-nolisten", "tcp"],
-                                     pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(w)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(r, 16)
-            if not chunk:
-                raise Failed("Xvfb did not start")
-            number += chunk
-        os.close(r)
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        self.xvfb, display = start_xvfb(W, H)
+        self.env = dict(os.environ, DISPLAY=display)
         app_env = dict(self.env, HOME=home, TRAXELO_WINDOW_SECONDS="120", TRAXELO_WINDOW_SIZE="%dx%d" % (W, H))
         self.log_path = os.path.join(home, "window-%d.log" % time.monotonic_ns())
         self.log = open(self.log_path, "w")
